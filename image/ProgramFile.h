@@ -1,0 +1,47 @@
+// The loaded firmware file as the window and the command line program see it: the image, its
+// product information and checksums, the ID code in use, and whether programming is offered.
+#pragma once
+
+#include <optional>
+
+#include "image/Compatibility.h"
+#include "image/ProductInfo.h"
+#include "image/ProgramImage.h"
+
+class TOperatorUi;
+
+class TProgramFile {
+public:
+    explicit TProgramFile(TOperatorUi& ui) : ui_(ui) {}
+
+    ProgramImage image;
+    ProductInfo fileInfo;
+    uint32_t computedFileChecksum = 0;
+    TIdCode imageIdCode{}; // kept until the next load of a non-sub-system image
+    TIdCode idCodeInUse{};
+    bool programmingActionsOn = false;
+    bool pageVerify = false;
+
+    // Loads fileName ("bin" at the end: raw at 0x80000, else Intel HEX) and analyses it;
+    // commandLineId, when given, replaces the image's ID code.
+    void OpenProgramFile(const QString& fileName, const std::optional<TIdCode>& commandLineId = std::nullopt);
+    bool LoadedCleanly() const { return image.status == lsOk && fileInfo.areaErrors == 0; }
+    int UsedPages() const { return image.CountUsedPages(); }
+
+    // Repairs make sense only for an image whose product block was found and whose skip
+    // areas are sound; anything else must never become programmable by a repair.
+    bool CanRepair() const;
+    // Writes the computed file checksum into the image; returns whether programming is now on.
+    bool FixChecksum();
+    // Recomputes the calibration checksum in the file's record; returns whether programming is now on.
+    bool FixCalChecksum();
+    // The operator accepted edited calibration data: it goes into the record and the image.
+    void ApplyCalibrationEdit(const ProductInfo& accepted);
+    // The chip keeps its own calibration: it replaces the file's in the record and the image.
+    void CarryChipCalibration(const ProductInfo& chipInfo);
+
+private:
+    void AnalyseLoadedImage(const std::optional<TIdCode>& commandLineId);
+
+    TOperatorUi& ui_;
+};
