@@ -1,0 +1,40 @@
+// flashprog-cli: the programmer's engine in a terminal, for scripts, unattended use and tests.
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "cli/Commands.h"
+
+namespace {
+
+struct TCommand {
+    const char* name;
+    int (*run)(const QStringList&);
+    const char* usage;
+};
+
+const TCommand kCommands[] = {
+    {"info", RunInfo, "info FILE [--json] [--id HEX]   load and check a firmware file"},
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: flashprog-cli COMMAND ...\n");
+    for (const TCommand& c : kCommands)
+        std::fprintf(stderr, "  %s\n", c.usage);
+    return exUsageOrFile;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Flash Programmer"));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return Usage();
+    const QString name = args.takeFirst();
+    for (const TCommand& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    return Usage();
+}
