@@ -15,7 +15,7 @@
 namespace {
 
 QString Hex(uint32_t value, int digits) {
-    return QStringLiteral("0x%1").arg(value, digits, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x"));
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 QString HexBytes(const uint8_t* data, int length, const QString& separator) {
@@ -80,19 +80,19 @@ QJsonObject ReportJson(const TInfoReport& r) {
         {"warnings", QJsonArray::fromStringList(r.Warnings())},
         {"programming_offered", f.programmingActionsOn},
     };
-    if (!r.analysed)
-        return o;
-    o.insert("layout", MemoryLayoutName(img.layout));
-    o.insert("start", img.range.start);
-    o.insert("top", img.range.top);
-    o.insert("used_pages", f.UsedPages());
-    o.insert("stored_checksum", static_cast<qint64>(f.fileInfo.checksum));
-    o.insert("computed_checksum", static_cast<qint64>(f.computedFileChecksum));
-    o.insert("stored_calib_checksum", StoredCalibChecksum(f.fileInfo));
-    o.insert("computed_calib_checksum", static_cast<qint64>(ComputeCalibChecksum(f.fileInfo)));
-    o.insert("id_code", HexBytes(f.idCodeInUse.data(), kIdCodeLength, QString()));
-    o.insert("area_errors", f.fileInfo.areaErrors);
-    o.insert("product", ProductJson(f.fileInfo));
+    // Every key is always there; what a failed load never reached is null.
+    const auto known = [&](const QJsonValue& v) { return r.analysed ? v : QJsonValue(); };
+    o.insert("layout", known(MemoryLayoutName(img.layout)));
+    o.insert("start", known(img.range.start));
+    o.insert("top", known(img.range.top));
+    o.insert("used_pages", known(f.UsedPages()));
+    o.insert("stored_checksum", known(static_cast<qint64>(f.fileInfo.checksum)));
+    o.insert("computed_checksum", known(static_cast<qint64>(f.computedFileChecksum)));
+    o.insert("stored_calib_checksum", known(StoredCalibChecksum(f.fileInfo)));
+    o.insert("computed_calib_checksum", known(static_cast<qint64>(ComputeCalibChecksum(f.fileInfo))));
+    o.insert("id_code", known(HexBytes(f.idCodeInUse.data(), kIdCodeLength, QString())));
+    o.insert("area_errors", known(f.fileInfo.areaErrors));
+    o.insert("product", known(ProductJson(f.fileInfo)));
     return o;
 }
 
