@@ -249,9 +249,8 @@ bool ProgramImage::ClassifyLayout() {
     range.top = row.top;
     range.blockAddress = low + row.blockOffset;
     range.checksumAddress = range.blockAddress + 2;
-    static constexpr int32_t idOffsets[kIdCodeLength] = {0xDF, 0xE3, 0xEB, 0xEF, 0xF3, 0xF7, 0xFB};
     for (int i = 0; i < kIdCodeLength; ++i)
-        range.idCodeAddresses[i] = row.vectorPage + idOffsets[i];
+        range.idCodeAddresses[i] = row.vectorPage + kIdCodeOffsets[i];
     std::copy_n(bytes.begin() + low, kPageSize, blockCopy.begin());
     return true;
 }

@@ -42,6 +42,8 @@ constexpr int kBinaryLoadLimit = 100000;
 
 using TPage = std::array<uint8_t, kPageSize>;
 using TIdCode = std::array<uint8_t, kIdCodeLength>;
+// Where the boot loader's ID code bytes lie, from the start of the vector page.
+constexpr std::array<int32_t, kIdCodeLength> kIdCodeOffsets = {0xDF, 0xE3, 0xEB, 0xEF, 0xF3, 0xF7, 0xFB};
 
 struct ProgramRange {
     int32_t start = 0;
