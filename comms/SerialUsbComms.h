@@ -20,6 +20,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class QObject;
 class TPortBackend;
 
 class TSerialUsbComms {
@@ -71,4 +72,6 @@ private:
     TAvailHandler onAvail_;
     TOutFreeHandler onOutFree_;
     TLinkLostHandler onLinkLost_;
+    // Context of the connections to the selected port; detaching is disconnecting from it.
+    std::unique_ptr<QObject> receiver_;
 };

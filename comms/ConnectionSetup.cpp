@@ -1,0 +1,75 @@
+#include "comms/ConnectionSetup.h"
+
+#include "app/OperatorUi.h"
+#include "comms/SerialUsbComms.h"
+#include "image/ProductInfo.h"
+
+bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo& fileInfo, bool viaBaseCard,
+                     bool ignoreUsbPorts, TLinkState& link) {
+    bool rs232 = fileInfo.rs232Interface;
+    bool found = false;
+    if (ignoreUsbPorts) {
+        rs232 = true;
+    } else {
+        QString location;
+        found = comms.FindUsbAdapter(location);
+        if (found)
+            link.usbSerialNumber = location;
+    }
+    link.interfaceKind = found ? ikUsb : ikRs232;
+    QString message;
+    if (!rs232 && !found) {
+        link.interfaceKind = ikNone;
+        message = QStringLiteral("USB Connection Failed");
+    } else if (!viaBaseCard && !fileInfo.usbInterface) {
+        // The product cannot be reached over USB.
+        link.interfaceKind = rs232 ? ikRs232 : ikNone;
+        if (!rs232)
+            message = QStringLiteral("No USB/RS232 Interface Defined");
+    }
+    if (link.interfaceKind == ikNone)
+        ui.ShowMessageForm(mkError, message);
+    return link.interfaceKind != ikNone;
+}
+
+int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard) {
+    if (layout == mlSubSystem)
+        return 57600;
+    return viaBaseCard ? 38400 : 9600;
+}
+
+bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port, MemoryLayout layout,
+                    bool viaBaseCard, TLinkState& link) {
+    switch (link.interfaceKind) {
+    case ikUsb:
+        comms.SelectPort(pkUsb);
+        break;
+    case ikRs232:
+        comms.SelectPort(pkSerial);
+        break;
+    default:
+        // Nothing was decided: leave every port closed rather than reopen the last one.
+        comms.SelectPort(pkNone);
+        link.portReady = false;
+        return false;
+    }
+    try {
+        comms.SetOpen(false);
+        comms.SetBaud(TargetOpenBaud(layout, viaBaseCard));
+        if (!port.devicePath.isEmpty())
+            comms.SetDevicePath(port.devicePath);
+        else
+            // A number outside the 16-bit range must not wrap onto another port.
+            comms.SetComNumber(port.comPort > 0 && port.comPort <= 0xFFFF ? static_cast<uint16_t>(port.comPort) : 0);
+        comms.SetOpen(true);
+    } catch (const std::exception&) {
+        comms.SetOpen(false);
+        QString text = QStringLiteral("Error - Unable to open USB Port");
+        if (link.interfaceKind == ikRs232)
+            text = QStringLiteral("Error - Unable to open the selected COM PORT ") +
+                   (port.devicePath.isEmpty() ? QString::number(port.comPort) : port.devicePath);
+        ui.ShowMessageForm(mkError, text);
+    }
+    link.portReady = comms.Open();
+    return link.portReady;
+}

@@ -1,0 +1,40 @@
+// Before every target operation: which interface to use (the kit's USB adapter or the RS-232
+// port), then selecting, configuring and opening it, with the operator's messages on failure.
+// The caller shows "Cannot set PC COM port" itself when opening fails.
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "image/ProgramImage.h"
+
+class TOperatorUi;
+class TSerialUsbComms;
+struct ProductInfo;
+
+enum TInterfaceKind : uint8_t { ikNone = 0, ikRs232 = 1, ikUsb = 2 };
+
+// The main window's state of the link for the operation about to start.
+struct TLinkState {
+    TInterfaceKind interfaceKind = ikNone;
+    QString usbSerialNumber; // the found adapter's location, kept for display only
+    bool portReady = false;  // nothing is sent or received while false
+};
+
+// The RS-232 port to open: the stored COM number, or a device named directly (a pty, a
+// by-id link), which then takes its place.
+struct TSerialPortChoice {
+    int32_t comPort = 1;
+    QString devicePath;
+};
+
+// False, after telling the operator, when no interface can be used. ignoreUsbPorts: the
+// adapter is not looked for and RS-232 counts as available whatever the file says.
+bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo& fileInfo, bool viaBaseCard,
+                     bool ignoreUsbPorts, TLinkState& link);
+// 57600 for a sub-system image, 38400 through the base card, else 9600.
+int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard);
+// Opens the port of link.interfaceKind; sets and returns link.portReady.
+bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port, MemoryLayout layout,
+                    bool viaBaseCard, TLinkState& link);
