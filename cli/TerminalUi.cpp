@@ -3,33 +3,166 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextStream>
 
-void TTerminalUi::Print(const QString& line) {
+#include "app/Instructions.h"
+#include "cli/ProductView.h"
+#include "subsystem/SubSystemSelect.h"
+
+void TTerminalUi::ShowProgressOnStderr() {
     if (!quiet)
-        std::fprintf(stderr, "%s\n", qPrintable(line));
+        progress_ = std::make_unique<TProgressView>(isatty(STDERR_FILENO));
+}
+
+void TTerminalUi::Emit(const QJsonObject& object) {
+    if (!json)
+        return;
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+void TTerminalUi::Print(const QString& line) {
+    if (quiet)
+        return;
+    if (progress_)
+        progress_->Interrupt();
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+void TTerminalUi::Message(const QString& kind, const QString& text, const QString& caption) {
+    messages << text;
+    QJsonObject o{{"type", "message"}, {"kind", kind}, {"text", text}};
+    if (!caption.isEmpty())
+        o.insert("caption", caption);
+    Emit(o);
 }
 
 void TTerminalUi::ShowMessageForm(TMessageKind kind, const QString& text) {
-    messages << text;
+    Message(kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text);
     Print((kind == mkError ? QStringLiteral("Error: ") : QStringLiteral("Information: ")) + text);
 }
 
 void TTerminalUi::ShowPlainMessage(const QString& text) {
-    messages << text;
+    Message(QStringLiteral("plain"), text);
     Print(text);
 }
 
 bool TTerminalUi::ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) {
-    messages << text;
     if (buttons == TBoxButtons::Ok) {
+        Message(QStringLiteral("box"), text, caption);
         Print(caption + QStringLiteral(": ") + text);
         return true;
     }
-    return Ask(caption + QStringLiteral(": ") + text, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    messages << text;
+    const bool ok = Ask(caption + QStringLiteral(": ") + text, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    Emit({{"type", "question"}, {"caption", caption}, {"text", text}, {"answer", ok ? "OK" : "Cancel"}});
+    return ok;
 }
 
-void TTerminalUi::ShowChipInfo(const ProductInfo&, const ProductInfo&) {}
+void TTerminalUi::ShowChipInfo(const ProductInfo& fileInfo, const ProductInfo& chipInfo) {
+    Emit({{"type", "chip_info"}, {"file", FlashInfoJson(fileInfo)}, {"chip", FlashInfoJson(chipInfo)}});
+    if (quiet)
+        return;
+    if (progress_)
+        progress_->Interrupt();
+    std::printf("%s", qPrintable(FlashInfoTable(fileInfo, chipInfo)));
+    std::fflush(stdout);
+}
+
+bool TTerminalUi::ConfirmYesNo(const QString& text) {
+    const bool yes = Ask(text, QStringLiteral("Yes"), QStringLiteral("No"));
+    Emit({{"type", "question"}, {"text", text}, {"answer", yes ? "Yes" : "No"}});
+    return yes;
+}
+
+bool TTerminalUi::ShowInstructionDialog(const TInstruction& in) {
+    QStringList lines;
+    for (const QString& line : in.lines)
+        if (!line.isEmpty())
+            lines << line;
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (!in.cancelVisible) {
+        Message(QStringLiteral("instruction"), text, in.caption);
+        Print(in.caption + QStringLiteral(":\n  ") + lines.join(QStringLiteral("\n  ")));
+        return true;
+    }
+    messages << text;
+    const bool ok = Ask(in.caption + QStringLiteral(":\n  ") + lines.join(QStringLiteral("\n  ")) + QLatin1Char('\n'),
+                        QStringLiteral("OK"), QStringLiteral("Cancel"));
+    Emit({{"type", "question"}, {"caption", in.caption}, {"text", text}, {"answer", ok ? "OK" : "Cancel"}});
+    return ok;
+}
+
+bool TTerminalUi::ShowSubSystemSelect(const SubSystemInfo& info, int& index) {
+    const QStringList entries = SubSystemSelectEntries(info);
+    const QString prompt = SubSystemSelectPrompt(info);
+    QString question = prompt + QStringLiteral(" via the base card.");
+    for (int i = 0; i < entries.size(); ++i)
+        question += QStringLiteral("\n  %1) %2").arg(i + 1).arg(entries[i]);
+    bool ok = false;
+    index = 0;
+    if (subSystemEntry > 0) {
+        ok = subSystemEntry <= entries.size();
+        index = subSystemEntry - 1;
+        Print(question + (ok ? QStringLiteral("\n[%1]").arg(subSystemEntry)
+                             : QStringLiteral("\n[no entry %1: Cancel]").arg(subSystemEntry)));
+    } else if (assumeYes || !isatty(STDIN_FILENO) || entries.size() == 1) {
+        ok = Ask(question + QLatin1Char('\n'), QStringLiteral("OK"), QStringLiteral("Cancel"));
+    } else {
+        std::fprintf(stderr, "%s\nentry number (empty: Cancel): ", qPrintable(question));
+        std::fflush(stderr);
+        QTextStream in(stdin);
+        const int entry = in.readLine().trimmed().toInt(&ok);
+        ok = ok && entry >= 1 && entry <= entries.size();
+        index = ok ? entry - 1 : 0;
+    }
+    Emit({{"type", "question"},
+          {"caption", "Sub-System Selection"},
+          {"text", prompt},
+          {"entries", QJsonArray::fromStringList(entries)},
+          {"answer", ok ? entries.value(index) : QStringLiteral("Cancel")}});
+    return ok;
+}
+
+std::optional<TIdCodeChoice> TTerminalUi::ShowIdCodeSelection() {
+    const TIdCodeChoice choice = recoveryId == 2 ? TIdCodeChoice::Recovery2 : TIdCodeChoice::Recovery1;
+    const QString name = QStringLiteral("Recovery ID Code %1").arg(recoveryId == 2 ? 2 : 1);
+    Emit({{"type", "question"}, {"caption", "ID Code Selection"}, {"answer", name}});
+    Print(QStringLiteral("ID Code Selection: ") + name);
+    return choice;
+}
+
+void TTerminalUi::ShowStatusText(const QString& text) {
+    if (text == lastStatus_)
+        return;
+    lastStatus_ = text;
+    Emit({{"type", "status"}, {"text", text}});
+    if (progress_)
+        progress_->Status(text);
+}
+
+void TTerminalUi::ShowProgress(int position, int maximum) {
+    if (position == lastPosition_ && maximum == lastMaximum_)
+        return;
+    lastPosition_ = position;
+    lastMaximum_ = maximum;
+    Emit({{"type", "progress"}, {"position", position}, {"maximum", maximum}});
+    if (progress_)
+        progress_->Progress(position, maximum);
+}
+
+void TTerminalUi::ShowBootVersionLabel(const QString& text) {
+    Print(text);
+}
+
+void TTerminalUi::ResetWindowAfterOperation() {
+    if (progress_)
+        progress_->Reset();
+    lastStatus_.clear();
+    lastPosition_ = lastMaximum_ = -1;
+}
 
 bool TTerminalUi::Ask(const QString& question, const QString& yesWord, const QString& noWord) {
     if (assumeYes) {
@@ -40,6 +173,8 @@ bool TTerminalUi::Ask(const QString& question, const QString& yesWord, const QSt
         Print(question + QStringLiteral(" [") + noWord + QStringLiteral(": no terminal to answer]"));
         return false;
     }
+    if (progress_)
+        progress_->Interrupt();
     std::fprintf(stderr, "%s [%s/%s] ", qPrintable(question), qPrintable(yesWord), qPrintable(noWord));
     std::fflush(stderr);
     QTextStream in(stdin);

@@ -1,24 +1,62 @@
 // The operator interface on a terminal: messages on stderr, questions answered from the
-// terminal, by --yes, or with No/Cancel when nobody is there to answer.
+// terminal, by --yes, or with No/Cancel when nobody is there to answer; with --json every
+// event is also one JSON object a line on stdout.
 #pragma once
 
+#include <memory>
+
+#include <QJsonObject>
 #include <QStringList>
 
 #include "app/OperatorUi.h"
+#include "cli/ProgressView.h"
 
 class TTerminalUi : public TOperatorUi {
 public:
     bool assumeYes = false;
     bool quiet = false;     // messages are collected but not printed (JSON output)
+    bool json = false;      // events as JSON lines on stdout
+    int recoveryId = 0;     // 1 or 2: "&Use Recovery ID Code" checked and that code chosen
+    int subSystemEntry = 0; // the sub-system entry to choose, from 1; 0 asks
     QStringList messages;   // every message shown, in order
+
+    // A progress bar (or plain progress lines) on stderr from now on.
+    void ShowProgressOnStderr();
+    // One JSON object on its own line on stdout (with --json only).
+    void Emit(const QJsonObject& object);
 
     void ShowMessageForm(TMessageKind kind, const QString& text) override;
     void ShowPlainMessage(const QString& text) override;
     bool ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) override;
     void ShowChipInfo(const ProductInfo& fileInfo, const ProductInfo& chipInfo) override;
+    bool ConfirmYesNo(const QString& text) override;
+    bool ShowInstructionDialog(const TInstruction& in) override;
+    void CloseInstructionPrompt() override {}
+    bool ShowSubSystemSelect(const SubSystemInfo& info, int& index) override;
+    std::optional<TIdCodeChoice> ShowIdCodeSelection() override;
+    void ShowStatusText(const QString& text) override;
+    void ShowProgress(int position, int maximum) override;
+    void ShowBootVersionLabel(const QString& text) override;
+    void ClearBootVersionLabel() override {}
+    void StartAnimation(TAnimation) override {}
+    void StopAnimation(TAnimation) override {}
+    void LockWindowForOperation() override {}
+    void ResetWindowAfterOperation() override;
+    bool Minimised() const override { return false; }
+    void SetApplicationTitle(const QString&) override {}
+    void CloseProgram() override {}
+    bool ShowBootVersionChecked() const override { return false; }
+    bool UseRecoveryIdCodeChecked() const override { return recoveryId != 0; }
 
 protected:
     // Asks on the terminal; --yes answers yes, and without a terminal the answer is no.
     bool Ask(const QString& question, const QString& yesWord, const QString& noWord);
     void Print(const QString& line);
+    void Message(const QString& kind, const QString& text, const QString& caption = {});
+
+private:
+    std::unique_ptr<TProgressView> progress_;
+    QString lastStatus_;
+    int lastPosition_ = -1;
+    int lastMaximum_ = -1;
 };

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include <QString>
 #include <QStringList>
 
+#include "app/Instructions.h"
 #include "app/OperatorUi.h"
 #include "image/ProductInfo.h"
+#include "subsystem/SubSystemSelect.h"
 
 class TScriptedOperatorUi : public TOperatorUi {
 public:
@@ -21,6 +26,27 @@ public:
     std::deque<bool> answers; // next answers to OK/Cancel questions; empty: OK
     int chipInfoShown = 0;
     ProductInfo lastChipInfo;
+
+    // Everything else the engine drives, in order: "confirm:TEXT", "instruction:NUMBER",
+    // "subsystem:ENTRIES", "idcode", "status:TEXT", "progress:POS/MAX", "bootversion:TEXT",
+    // "start:program", "stop:erase", "lock", "reset", "title:TEXT", "close", "closeprompt".
+    QStringList events;
+    std::deque<bool> confirmAnswers;     // Yes/No confirmations; empty: Yes
+    std::deque<bool> instructionAnswers; // instruction dialogs with Cancel; empty: OK
+    int subSystemIndex = 0;              // entry chosen in the sub-system dialog
+    bool subSystemOk = true;
+    std::optional<TIdCodeChoice> idCodeChoice = TIdCodeChoice::Default;
+    bool minimised = false;
+    bool showBootVersion = false;
+    bool useRecoveryIdCode = false;
+    QString statusText;
+    QString bootVersionLabel;
+    int progressPosition = 0;
+    int progressMaximum = 0;
+    int closed = 0;
+    // Runs inside an instruction dialog, as a nested event loop would (e.g. a reply arriving).
+    std::function<void()> whileInstructionOpen;
+    bool instructionClosedFromOutside = false;
 
     void ShowMessageForm(TMessageKind kind, const QString& text) override {
         shown.push_back({kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text, {}});
@@ -39,10 +65,91 @@ public:
         lastChipInfo = chipInfo;
     }
 
+    bool ConfirmYesNo(const QString& text) override {
+        events << QStringLiteral("confirm:") + text;
+        return Next(confirmAnswers);
+    }
+    bool ShowInstructionDialog(const TInstruction& in) override {
+        events << QStringLiteral("instruction:%1").arg(in.number);
+        instructionClosedFromOutside = false;
+        if (whileInstructionOpen)
+            std::exchange(whileInstructionOpen, nullptr)();
+        if (instructionClosedFromOutside)
+            return false;
+        return !in.cancelVisible || Next(instructionAnswers);
+    }
+    void CloseInstructionPrompt() override {
+        events << QStringLiteral("closeprompt");
+        instructionClosedFromOutside = true;
+    }
+    bool ShowSubSystemSelect(const SubSystemInfo& info, int& index) override {
+        events << QStringLiteral("subsystem:") + SubSystemSelectEntries(info).join(QLatin1Char(','));
+        index = subSystemIndex;
+        return subSystemOk;
+    }
+    std::optional<TIdCodeChoice> ShowIdCodeSelection() override {
+        events << QStringLiteral("idcode");
+        return idCodeChoice;
+    }
+    void ShowStatusText(const QString& text) override {
+        statusText = text;
+        events << QStringLiteral("status:") + text;
+    }
+    void ShowProgress(int position, int maximum) override {
+        progressPosition = position;
+        progressMaximum = maximum;
+        events << QStringLiteral("progress:%1/%2").arg(position).arg(maximum);
+    }
+    void ShowBootVersionLabel(const QString& text) override {
+        bootVersionLabel = text;
+        events << QStringLiteral("bootversion:") + text;
+    }
+    void ClearBootVersionLabel() override { bootVersionLabel.clear(); }
+    void StartAnimation(TAnimation which) override { events << QStringLiteral("start:") + Name(which); }
+    void StopAnimation(TAnimation which) override { events << QStringLiteral("stop:") + Name(which); }
+    void LockWindowForOperation() override { events << QStringLiteral("lock"); }
+    void ResetWindowAfterOperation() override {
+        statusText.clear();
+        progressPosition = 0;
+        events << QStringLiteral("reset");
+    }
+    bool Minimised() const override { return minimised; }
+    void SetApplicationTitle(const QString& title) override {
+        if (events.isEmpty() || events.last() != QStringLiteral("title:") + title)
+            events << QStringLiteral("title:") + title;
+    }
+    void CloseProgram() override {
+        ++closed;
+        events << QStringLiteral("close");
+    }
+    bool ShowBootVersionChecked() const override { return showBootVersion; }
+    bool UseRecoveryIdCodeChecked() const override { return useRecoveryIdCode; }
+
+    // The events that start with prefix, in order.
+    QStringList Events(const QString& prefix) const {
+        QStringList found;
+        for (const QString& e : events)
+            if (e.startsWith(prefix))
+                found << e;
+        return found;
+    }
+
     QStringList Texts() const {
         QStringList texts;
         for (const TShown& s : shown)
             texts << s.text;
         return texts;
+    }
+
+private:
+    static bool Next(std::deque<bool>& script) {
+        if (script.empty())
+            return true;
+        const bool answer = script.front();
+        script.pop_front();
+        return answer;
+    }
+    static QString Name(TAnimation which) {
+        return which == TAnimation::Program ? QStringLiteral("program") : QStringLiteral("erase");
     }
 };
