@@ -1,0 +1,163 @@
+// The chip boot-loader engine: programs, erases and reads a controller card's microcontroller
+// through its serial boot loader, directly or through the panel's base card. It owns the
+// protocol state, the response timer and the pauses; the window and the command line program
+// construct it, forward the commands, and implement the operator interface it reports through.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include "app/OperatorUi.h"
+#include "bootloader/BootState.h"
+#include "comms/ConnectionSetup.h"
+#include "image/Compatibility.h"
+#include "subsystem/SubSystemSelect.h"
+#include "subsystem/packet.h"
+
+class TProgramFile;
+class TSerialUsbComms;
+class TSubSystemSession;
+
+// The recovery ID codes, seven equal bytes each: the erased state, and all zeros.
+constexpr uint8_t kRecoveryIdFill1 = 0xFF;
+constexpr uint8_t kRecoveryIdFill2 = 0x00;
+TIdCode RecoveryIdCode(int which);
+
+// The operator's link choices for an operation: the stored settings, or a run's own.
+struct TLinkOptions {
+    TSerialPortChoice port;
+    int32_t baudIndex = 2;       // the RS-232 boot-loader speed row: 0 9600, 1 19200, 2 38400
+    bool ignoreUsbPorts = false; // the adapter is not looked for; RS-232 is used
+    bool usbOnly = false;        // the adapter or nothing
+};
+
+// The choices as the settings hold them.
+TLinkOptions StoredLinkOptions();
+
+// How an operation ended, for callers that need more than the operator was told.
+enum class TOperationOutcome {
+    Completed,
+    Failed,    // a wrong reply, retries exhausted, a verify mismatch
+    Refused,   // refused or cancelled before anything was erased
+    LinkError, // no usable interface, the port would not open, no response, the link was lost
+};
+
+class TBootLoader : public QObject {
+    Q_OBJECT
+public:
+    TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent = nullptr);
+    ~TBootLoader() override;
+
+    // The three commands, each with its confirmation.
+    void ProgramCommand();
+    void EraseCommand();
+    void ReadChipCommand();
+    void StartOperation();
+
+    // The port's and the response timer's events.
+    void PortTriggerAvail(uint16_t count);
+    void PortTriggerOutbuffFree();
+    void Timer1Timer();
+    void PortLinkLost(const QString& reason);
+
+    // The ending of a completed operation; the sub-system engine finishes through these too.
+    void FinishOperation(TMessageKind kind, const QString& text, bool restore);
+    void CompleteRead();
+    void ResetWindowAfterOperation();
+
+    // The "-ID" code of the command line, which wins over the image's and the recovery codes.
+    void SetCommandLineId(const std::optional<TIdCode>& id) { commandLineId_ = id; }
+    // Link choices that replace the stored settings (for one run of the command line program).
+    void SetLinkOptions(const TLinkOptions& options) { linkOptions_ = options; }
+    // The engine that handles images of the sub-system layout; null until one exists.
+    void AttachSubSystemSession(TSubSystemSession* session) { subSystem_ = session; }
+
+    const BootState& State() const { return state_; }
+    const SubSystemInfo& SubSystem() const { return subSystemInfo_; }
+    const TConnectedChip& Chip() const { return chip_; }
+    bool Running() const { return running_; }
+
+signals:
+    // A step's command is about to be built (after the flush, before any pause).
+    void StepEntered(int step);
+    // Once per started command, when it is over.
+    void OperationEnded(TOperationOutcome outcome);
+
+private:
+    // Sending (BootSender.cpp)
+    void SendStep();
+    void SendBootCommand(const QByteArray& bytes, int replyLength, int pauseMs);
+    void WriteCommand();
+    void SendBaseCardRequest(const QByteArray& payload);
+    void ProgramPage(int32_t address);
+    void ReadPage(int32_t address);
+    void EnterStep(BootStep step);
+    void Wait(int ms, std::function<void()> then);
+    void StartTimer1();
+
+    // Replies (BootReplies.cpp)
+    bool HandleReply();
+    bool HandleStep1Reply();
+    bool HandleProductPage();
+    bool HandleEraseStatus();
+    bool HandleProgramStatus();
+    bool AdvanceToNextPage();
+    void CollectFramedReply(uint16_t count);
+    void HandleBaseCardReply(bool accepted, const TCommsPacketRec& rec);
+    bool ReadSubSystemList(const QByteArray& data);
+    bool RetryStep();
+    void ReportStepFailure();
+    void AbortOperation(const QString& text);
+
+    // Window state driven from here (BootOperations.cpp)
+    void BeginBootSequence();
+    void ChooseIdCodeInUse();
+    void CompleteErase();
+    void CompleteProgramming();
+    void ShowStepName();
+    void MarkStatus(const QString& word);
+    void SetStatusText(const QString& text);
+    void SetProgress(int position, int maximum);
+    void UpdateTitle();
+    void EndOperation(TOperationOutcome outcome);
+    bool DeviceSetByOperator() const;
+    bool OpenLink();
+    int BootBaudIndex() const;
+
+    TProgramFile& file_;
+    TSerialUsbComms& comms_;
+    TOperatorUi& ui_;
+    TSubSystemSession* subSystem_ = nullptr;
+
+    BootState state_;
+    SubSystemInfo subSystemInfo_;
+    TConnectedChip chip_;
+    std::optional<TIdCode> commandLineId_;
+    std::optional<TLinkOptions> linkOptions_;
+    TLinkOptions link_;
+    TLinkState linkState_;
+    bool running_ = false; // between a confirmed command and OperationEnded
+
+    QTimer timer1_;
+    int timer1Interval_ = kDefaultResponseMs;
+    // The pause before a command is written; replies reported meanwhile wait for the write.
+    QTimer pauseTimer_;
+    QElapsedTimer pauseClock_;
+    int pauseMs_ = 0;
+    QByteArray pendingCommand_;
+    uint32_t deferredAvail_ = 0;
+    // Every other wait (after a drain, after the slave's boot mode, before closing).
+    QTimer waitTimer_;
+    QElapsedTimer waitClock_;
+    int waitMs_ = 0;
+    std::function<void()> afterWait_;
+
+    QString statusText_;
+    int progressPosition_ = 0;
+    int progressMaximum_ = 0;
+};

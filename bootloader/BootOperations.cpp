@@ -1,0 +1,297 @@
+// The program, erase and read operations from their commands to their completion, and the
+// window state the protocol drives (status text, progress, title, lock and reset).
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "bootloader/BootLoader.h"
+#include "comms/SerialUsbComms.h"
+#include "comms/Settings.h"
+#include "image/ProgramFile.h"
+#include "subsystem/SubSystemSession.h"
+
+namespace {
+
+constexpr int kCloseDelayMs = 100;
+const QString kTitle = QStringLiteral("DO Rururiz");
+
+// Restarts timer for what is left of ms when it fired early, so every pause is a minimum.
+bool FiredEarly(QTimer& timer, const QElapsedTimer& clock, int ms) {
+    const qint64 left = ms - clock.elapsed();
+    if (left <= 0)
+        return false;
+    timer.start(static_cast<int>(left));
+    return true;
+}
+
+} // namespace
+
+TIdCode RecoveryIdCode(int which) {
+    TIdCode code;
+    code.fill(which == 2 ? kRecoveryIdFill2 : kRecoveryIdFill1);
+    return code;
+}
+
+TLinkOptions StoredLinkOptions() {
+    TLinkOptions options;
+    options.port.comPort = ReadComPort();
+    options.baudIndex = ReadBaudRateIndex();
+    options.ignoreUsbPorts = ReadIgnoreUsbPorts();
+    return options;
+}
+
+TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent)
+    : QObject(parent), file_(file), comms_(comms), ui_(ui) {
+    for (QTimer* t : {&timer1_, &pauseTimer_, &waitTimer_}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&timer1_, &QTimer::timeout, this, &TBootLoader::Timer1Timer);
+    connect(&pauseTimer_, &QTimer::timeout, this, [this] {
+        if (!FiredEarly(pauseTimer_, pauseClock_, pauseMs_))
+            WriteCommand();
+    });
+    connect(&waitTimer_, &QTimer::timeout, this, [this] {
+        if (FiredEarly(waitTimer_, waitClock_, waitMs_))
+            return;
+        if (const std::function<void()> then = std::exchange(afterWait_, nullptr))
+            then();
+    });
+}
+
+TBootLoader::~TBootLoader() = default;
+
+void TBootLoader::ProgramCommand() {
+    if (running_)
+        return;
+    if (!ui_.ConfirmYesNo(QStringLiteral("Please ensure a full backup of the system is available as the "
+                                         "configuration data will be erased.\n\n"
+                                         "Do you want to continue to FLASH program?"))) {
+        emit OperationEnded(TOperationOutcome::Refused);
+        return;
+    }
+    if (file_.fileInfo.skip1Calib)
+        state_.keepCalibration = true;
+    state_.operationKind = okProgram;
+    StartOperation();
+}
+
+void TBootLoader::EraseCommand() {
+    if (running_)
+        return;
+    state_.operationKind = okErase;
+    if (!ui_.ConfirmYesNo(QStringLiteral("Are you sure you want to erase this CPU ?"))) {
+        emit OperationEnded(TOperationOutcome::Refused);
+        return;
+    }
+    StartOperation();
+}
+
+void TBootLoader::ReadChipCommand() {
+    if (running_)
+        return;
+    state_.operationKind = okReadInfo;
+    if (!ui_.ConfirmYesNo(QStringLiteral("Are you sure you want to read this CPU ?"))) {
+        emit OperationEnded(TOperationOutcome::Refused);
+        return;
+    }
+    StartOperation();
+}
+
+void TBootLoader::StartOperation() {
+    if (running_)
+        return;
+    running_ = true;
+    // Only an image that loaded cleanly may reach a chip.
+    if (!file_.programmingActionsOn) {
+        EndOperation(TOperationOutcome::Refused);
+        return;
+    }
+    const ProductInfo& info = file_.fileInfo;
+    state_.viaBaseCard = info.programMode == 1 || info.programMode == 2;
+    if (state_.viaBaseCard) {
+        const auto preset = [this](uint8_t number) {
+            subSystemInfo_.found = true;
+            subSystemInfo_.firstNumber = number;
+            subSystemInfo_.count = 1;
+            subSystemInfo_.selected = number;
+        };
+        if (info.productCode == 40 || info.productCode == 41)
+            preset(1);
+        else if (info.productCode == 70)
+            preset(2);
+    }
+    if (!OpenLink())
+        return;
+    if (file_.image.layout == mlSubSystem) {
+        if (subSystem_ != nullptr) {
+            subSystem_->StartSession();
+            return;
+        }
+        ResetWindowAfterOperation();
+        EndOperation(TOperationOutcome::Refused);
+        return;
+    }
+    BeginBootSequence();
+}
+
+// Decides the interface and opens the port; false when the operation cannot start.
+bool TBootLoader::OpenLink() {
+    link_ = linkOptions_.value_or(StoredLinkOptions());
+    linkState_ = TLinkState{};
+    const ProductInfo& info = file_.fileInfo;
+    if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link_.ignoreUsbPorts && !link_.usbOnly, linkState_)) {
+        EndOperation(TOperationOutcome::LinkError);
+        return false;
+    }
+    if (link_.usbOnly && linkState_.interfaceKind != ikUsb) {
+        ui_.ShowMessageForm(mkError, QStringLiteral("USB Connection Failed"));
+        EndOperation(TOperationOutcome::LinkError);
+        return false;
+    }
+    ui_.ClearBootVersionLabel();
+    state_.portReady =
+        OpenTargetPort(comms_, ui_, link_.port, file_.image.layout, state_.viaBaseCard, linkState_) && comms_.Open();
+    if (!state_.portReady) {
+        ui_.ShowMessageForm(mkError, QStringLiteral("Cannot set PC COM port"));
+        ResetWindowAfterOperation();
+        EndOperation(TOperationOutcome::LinkError);
+        return false;
+    }
+    return true;
+}
+
+int TBootLoader::BootBaudIndex() const {
+    constexpr int kUsbRow = 2;
+    return linkState_.interfaceKind == ikUsb ? kUsbRow : std::clamp(link_.baudIndex, 0, kUsbRow);
+}
+
+void TBootLoader::BeginBootSequence() {
+    SetProgress(0, 6);
+    state_.bootPromptShown = false;
+    state_.bootPromptAborted = false;
+    if (file_.fileInfo.programMode == 0 && !ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, true)) {
+        // Nothing was locked or sent; the port opened for the operation is closed again.
+        ResetWindowAfterOperation();
+        EndOperation(TOperationOutcome::Refused);
+        return;
+    }
+    ChooseIdCodeInUse();
+    ui_.StartAnimation(state_.operationKind == okErase ? TAnimation::Erase : TAnimation::Program);
+    ui_.LockWindowForOperation();
+    SetProgress(0, progressMaximum_);
+    state_.syncCount = 1;
+    EnterStep(state_.viaBaseCard ? stInterrogateBaseCard : stInitComms);
+}
+
+void TBootLoader::ChooseIdCodeInUse() {
+    file_.idCodeInUse = file_.imageIdCode;
+    if (commandLineId_) {
+        file_.idCodeInUse = *commandLineId_;
+        return;
+    }
+    if (!ui_.UseRecoveryIdCodeChecked())
+        return;
+    if (const std::optional<TIdCodeChoice> choice = ui_.ShowIdCodeSelection()) {
+        if (*choice == TIdCodeChoice::Recovery2)
+            file_.idCodeInUse = RecoveryIdCode(2);
+        else if (*choice == TIdCodeChoice::Recovery1)
+            file_.idCodeInUse = RecoveryIdCode(1);
+    }
+}
+
+void TBootLoader::FinishOperation(TMessageKind kind, const QString& text, bool restore) {
+    state_.portReady = false;
+    timer1_.stop();
+    if (!text.isEmpty())
+        ui_.ShowMessageForm(kind, text);
+    if (restore) {
+        if (DeviceSetByOperator())
+            ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, false);
+        if (subSystemInfo_.flagBit0 && subSystemInfo_.flagBit1)
+            ui_.ShowSlaveProgPrompt(subSystemInfo_.pcbNo, false);
+    }
+    ResetWindowAfterOperation();
+    Wait(kCloseDelayMs, [this] {
+        comms_.SetOpen(false);
+        ui_.CloseProgram();
+        EndOperation(TOperationOutcome::Completed);
+    });
+}
+
+void TBootLoader::CompleteErase() {
+    ui_.StopAnimation(TAnimation::Erase);
+    FinishOperation(mkInformation, QStringLiteral("Erase Complete"), false);
+}
+
+void TBootLoader::CompleteRead() {
+    ui_.StopAnimation(TAnimation::Erase);
+    FinishOperation(mkInformation, QStringLiteral("Chip Read Complete"), true);
+}
+
+void TBootLoader::CompleteProgramming() {
+    ui_.StopAnimation(TAnimation::Program);
+    FinishOperation(mkInformation, QStringLiteral("Programming Complete"), true);
+}
+
+void TBootLoader::ResetWindowAfterOperation() {
+    timer1_.stop();
+    pauseTimer_.stop();
+    pauseMs_ = 0;
+    pendingCommand_.clear();
+    deferredAvail_ = 0;
+    waitTimer_.stop();
+    afterWait_ = nullptr;
+    state_.portReady = false;
+    comms_.SetOpen(false);
+    ui_.ResetWindowAfterOperation();
+    statusText_.clear();
+    progressPosition_ = 0;
+}
+
+bool TBootLoader::DeviceSetByOperator() const {
+    const uint8_t mode = file_.fileInfo.programMode;
+    return mode == 0 || (mode == 1 && !subSystemInfo_.flagBit1);
+}
+
+void TBootLoader::ShowStepName() {
+    const TStepRow* row = StepRow(state_.step);
+    if (row != nullptr && row->show)
+        SetStatusText(QString::fromLatin1(row->name));
+}
+
+void TBootLoader::MarkStatus(const QString& word) {
+    ShowStepName();
+    SetStatusText(statusText_ + QLatin1Char(' ') + word);
+}
+
+void TBootLoader::SetStatusText(const QString& text) {
+    statusText_ = text;
+    ui_.ShowStatusText(text);
+}
+
+void TBootLoader::SetProgress(int position, int maximum) {
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
+    ui_.ShowProgress(position, maximum);
+}
+
+void TBootLoader::UpdateTitle() {
+    if (!ui_.Minimised()) {
+        ui_.SetApplicationTitle(kTitle);
+        return;
+    }
+    // Halves round to even, as the default floating-point rounding does.
+    const int pct = progressMaximum_ > 0
+                        ? static_cast<int>(std::nearbyint(100.0 * progressPosition_ / progressMaximum_))
+                        : 0;
+    ui_.SetApplicationTitle(kTitle + QStringLiteral("  ") +
+                            (pct == 100 ? QStringLiteral("Done") : QString::number(pct) + QLatin1Char('%')));
+}
+
+void TBootLoader::EndOperation(TOperationOutcome outcome) {
+    if (!running_)
+        return;
+    running_ = false;
+    emit OperationEnded(outcome);
+}
