@@ -13,3 +13,4 @@ enum TExitCode {
 };
 
 int RunInfo(const QStringList& args);
+int RunPorts(const QStringList& args);

@@ -15,6 +15,7 @@ struct TCommand {
 
 const TCommand kCommands[] = {
     {"info", RunInfo, "info FILE [--json] [--id HEX]   load and check a firmware file"},
+    {"ports", RunPorts, "ports [--json]   the serial ports and the kit's USB adapters"},
 };
 
 int Usage() {
