@@ -13,4 +13,7 @@ enum TExitCode {
 };
 
 int RunInfo(const QStringList& args);
+int RunProgram(const QStringList& args);
+int RunErase(const QStringList& args);
+int RunRead(const QStringList& args);
 int RunPorts(const QStringList& args);

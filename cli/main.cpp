@@ -15,6 +15,9 @@ struct TCommand {
 
 const TCommand kCommands[] = {
     {"info", RunInfo, "info FILE [--json] [--id HEX]   load and check a firmware file"},
+    {"program", RunProgram, "program FILE [OPTIONS]   program the file into a card"},
+    {"erase", RunErase, "erase FILE [OPTIONS]   erase the card the file is for"},
+    {"read", RunRead, "read FILE [OPTIONS]   read the card's product information beside the file's"},
     {"ports", RunPorts, "ports [--json]   the serial ports and the kit's USB adapters"},
 };
 
@@ -22,6 +25,9 @@ int Usage() {
     std::fprintf(stderr, "usage: flashprog-cli COMMAND ...\n");
     for (const TCommand& c : kCommands)
         std::fprintf(stderr, "  %s\n", c.usage);
+    std::fprintf(stderr, "OPTIONS: [--port PORT] [--baud 9600|19200|38400] [--id HEX] [--recovery-id 1|2]\n"
+                         "         [--subsystem N] [--yes] [--json]\n"
+                         "PORT: a device path, COMn, usb, sim, sim:chip, sim:basecard or sim:subsys\n");
     return exUsageOrFile;
 }
 
