@@ -1,0 +1,220 @@
+// The main window's file side: opening files, what a load turns on and off, the engineering
+// functions (properties, hex viewer, checksum repairs) and the operation commands.
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/MainForm.h"
+#include "bootloader/BootLoader.h"
+#include "bootloader/IdCodeDlg.h"
+#include "comms/BaudRateDlg.h"
+#include "comms/ComPortDlg.h"
+#include "image/CalibDataDlg.h"
+#include "image/Checksums.h"
+#include "image/FlashInfoDlg.h"
+#include "image/HexFileViewerDlg.h"
+
+namespace {
+
+// Green once repaired; red while it shows a stored value that does not match.
+void SetRepairLabel(QLabel* label, const QString& text, bool repaired) {
+    label->setText(text);
+    label->setStyleSheet(repaired ? QStringLiteral("color: #008000") : QStringLiteral("color: #c00000"));
+}
+
+bool HasCalibrationArea(const ProductInfo& info) { return info.flashAware && info.qtySkipAreas > 0 && info.skip1Calib; }
+
+} // namespace
+
+void TMainForm::OpenProgramFile(const QString& fileName) {
+    const QFileInfo file(fileName);
+    boldFileNameLabel->setText(file.fileName());
+    // Listed before loading, so a file that fails to load can still be picked again.
+    mruf->Add(fileName);
+    ResetImageDependentState();
+    std::optional<TIdCode> commandLineId;
+    if (commandLine.idGiven)
+        commandLineId = commandLine.idBytes;
+    programFile.OpenProgramFile(fileName, commandLineId);
+    ShowLoadResult();
+    filePicture->setToolTip(file.absolutePath());
+}
+
+void TMainForm::ResetImageDependentState() {
+    SetProgrammingActions(false);
+    pageVerifyMItem->setChecked(false);
+    imageAnalysed_ = false;
+    checksumRepaired_ = false;
+    calChecksumRepaired_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{checkSumLabel, calChecksumLabel, fixChecksumButton, fixCalChecksumButton})
+        w->hide();
+    menuItemHexFile->setEnabled(false);
+    menuItemPcFlashInfo->setEnabled(false);
+}
+
+void TMainForm::ShowLoadResult() {
+    const LoadStatus status = programFile.image.status;
+    imageAnalysed_ = status == lsOk || status == lsNoProductInfo || status == lsChecksumMismatch;
+    if (imageAnalysed_) {
+        flashInfoDlg->SetFileRecord(programFile.fileInfo);
+        idCodeDlg->Fill(programFile.idCodeInUse);
+    }
+    SetProgrammingActions(programFile.programmingActionsOn);
+    pageVerifyMItem->setChecked(programFile.pageVerify);
+    UpdateEngineerControls();
+}
+
+void TMainForm::SetProgrammingActions(bool on) {
+    actionMenu->menuAction()->setEnabled(on);
+    programToolButton->setVisible(on);
+    separatorToolButton->setVisible(on);
+    eraseToolButton->setVisible(on && engineerMode_);
+    readChipToolButton->setVisible(on && engineerMode_);
+}
+
+void TMainForm::SetEngineerMode(bool on) {
+    if (locked_)
+        return;
+    engineerMode_ = on;
+    SetProgrammingActions(programFile.programmingActionsOn);
+    UpdateEngineerControls();
+}
+
+// In engineering mode the window also shows the View menu, the hidden options, the Erase and
+// Read buttons, and a checksum that does not match with its repair button.
+void TMainForm::UpdateEngineerControls() {
+    viewMenu->menuAction()->setVisible(engineerMode_);
+    menuItemHexFile->setEnabled(imageAnalysed_);
+    menuItemPcFlashInfo->setEnabled(imageAnalysed_);
+    pageVerifyMItem->setVisible(engineerMode_);
+    ignoreUsbMItem->setVisible(engineerMode_);
+
+    const ProductInfo& info = programFile.fileInfo;
+    const bool repairable = imageAnalysed_ && programFile.CanRepair();
+    const bool fileWrong = repairable && info.checksum != programFile.computedFileChecksum;
+    const bool calWrong = repairable && CalibChecksumWrong(info);
+    fixChecksumButton->setVisible(engineerMode_ && fileWrong);
+    fixCalChecksumButton->setVisible(engineerMode_ && calWrong);
+    // A label that shows a repair stays; one that shows a wrong stored value goes with the mode.
+    if (!checksumRepaired_) {
+        SetRepairLabel(checkSumLabel, QStringLiteral("File Checksum = %1").arg(info.checksum), false);
+        checkSumLabel->setVisible(engineerMode_ && fileWrong);
+    }
+    if (!calChecksumRepaired_) {
+        SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(StoredCalibChecksum(info)), false);
+        calChecksumLabel->setVisible(engineerMode_ && calWrong);
+    }
+}
+
+void TMainForm::MenuItemOpenClick() {
+    if (locked_)
+        return;
+    const QString fileName = askOpenFileName();
+    if (fileName.isEmpty())
+        return;
+    commandLine.idGiven = false;
+    OpenProgramFile(fileName);
+}
+
+void TMainForm::MenuItemMRUFClick(QAction* item) {
+    if (locked_)
+        return;
+    const QString path = TMruf::NameOfItem(item);
+    if (!QFileInfo::exists(path)) {
+        ShowMessageForm(mkError, QStringLiteral("File does not exist"));
+        return;
+    }
+    commandLine.idGiven = false;
+    OpenProgramFile(path);
+}
+
+void TMainForm::FixChecksumButtonClick() {
+    if (locked_ || !programFile.CanRepair())
+        return;
+    const bool on = programFile.FixChecksum();
+    checksumRepaired_ = true;
+    SetRepairLabel(checkSumLabel, QStringLiteral("File Checksum = %1").arg(programFile.computedFileChecksum), true);
+    checkSumLabel->show();
+    fixChecksumButton->hide();
+    flashInfoDlg->SetFileChecksum(programFile.computedFileChecksum);
+    if (on)
+        TurnOnAfterRepair();
+}
+
+void TMainForm::FixCalChecksumButtonClick() {
+    if (locked_ || !programFile.CanRepair())
+        return;
+    const bool on = programFile.FixCalChecksum();
+    calChecksumRepaired_ = true;
+    SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
+                   true);
+    calChecksumLabel->show();
+    fixCalChecksumButton->hide();
+    flashInfoDlg->SetFileCalibration(programFile.fileInfo);
+    if (on)
+        TurnOnAfterRepair();
+}
+
+// A repaired file is programmed like one that loaded cleanly: with every page verified.
+void TMainForm::TurnOnAfterRepair() {
+    SetProgrammingActions(true);
+    programFile.pageVerify = true;
+    pageVerifyMItem->setChecked(true);
+}
+
+void TMainForm::MenuItemPcFlashInfoClick() {
+    if (flashInfoDlg->exec() != QDialog::Accepted || !HasCalibrationArea(programFile.fileInfo))
+        return;
+    ProductInfo accepted = programFile.fileInfo;
+    flashInfoDlg->GetAcceptedCalibration(accepted);
+    programFile.ApplyCalibrationEdit(accepted);
+    const CalibRecord calib = CalibOf(programFile.fileInfo);
+    calibDataDlg->SetFileData(calib, calib);
+    flashInfoDlg->SetFileRecord(programFile.fileInfo);
+    calChecksumRepaired_ = true;
+    SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
+                   true);
+    calChecksumLabel->show();
+    fixCalChecksumButton->hide();
+}
+
+void TMainForm::MenuItemHexFileClick() { hexFileViewerDlg->exec(); }
+
+TLinkOptions TMainForm::CurrentLinkOptions() const {
+    TLinkOptions options;
+    options.port = comPortDlg->Choice();
+    options.baudIndex = baudRateDlg->SpeedIndex();
+    options.ignoreUsbPorts = ignoreUsbMItem->isChecked();
+    return options;
+}
+
+void TMainForm::PrepareOperation() {
+    bootLoader->SetLinkOptions(CurrentLinkOptions());
+    std::optional<TIdCode> commandLineId;
+    if (commandLine.idGiven)
+        commandLineId = commandLine.idBytes;
+    bootLoader->SetCommandLineId(commandLineId);
+}
+
+void TMainForm::ProgramToolButtonClick() {
+    if (locked_ || !programFile.programmingActionsOn)
+        return;
+    PrepareOperation();
+    bootLoader->ProgramCommand();
+}
+
+void TMainForm::EraseToolButtonClick() {
+    if (locked_ || !programFile.programmingActionsOn)
+        return;
+    PrepareOperation();
+    bootLoader->EraseCommand();
+}
+
+void TMainForm::ReadChipToolButtonClick() {
+    if (locked_ || !programFile.programmingActionsOn)
+        return;
+    PrepareOperation();
+    bootLoader->ReadChipCommand();
+}

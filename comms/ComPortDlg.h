@@ -1,0 +1,43 @@
+// "Communications Port Selection": the PC serial port for the RS-232 link, kept in the
+// settings. A device path stored instead of a COM number (a simulated card's pty, a by-id
+// link) is offered as one more entry.
+#pragma once
+
+#include <functional>
+
+#include <QDialog>
+#include <QList>
+
+#include "comms/ComPorts.h"
+#include "comms/ConnectionSetup.h"
+
+class QComboBox;
+class QPushButton;
+
+class TComPortDlg : public QDialog {
+    Q_OBJECT
+public:
+    // portList: the ports present; the machine's own serial ports unless a test says otherwise.
+    explicit TComPortDlg(QWidget* parent = nullptr, std::function<QList<TComPortItem>()> portList = ComPortList);
+
+    // What the next operation opens.
+    TSerialPortChoice Choice() const { return {storedPort_, storedPath_}; }
+    void FillList();
+
+    QComboBox* portCombo = nullptr;
+    QPushButton* okBtn = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OKBtnClick();
+
+    std::function<QList<TComPortItem>()> portList_;
+    int32_t storedPort_ = 1;
+    QString storedPath_;
+};
+
+// The stored device path ("ComPortPath"); empty: the COM number is used.
+QString ReadComPortPath();
+void WriteComPortPath(const QString& path);
