@@ -1,26 +1,38 @@
 #include "image/Checksums.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "subsystem/SubSystemChecksum.h"
 
 namespace {
 
 constexpr int kHeaderBytes = 6;
 
-bool InSkipArea(const ProductInfo& info, int32_t address) {
-    for (int i = 0; i < info.qtySkipAreas && i < kMaxSkipAreas; ++i)
-        if (info.skipAreas[i].first <= address && address <= info.skipAreas[i].last)
-            return true;
-    return false;
-}
-
 } // namespace
 
 uint32_t SumImageExcludingSkipAreas(const ProgramImage& image, const ProductInfo& info, int32_t first,
                                     int32_t last) {
+    const int64_t low = std::max(first, 0);
+    const int64_t high = std::min(last, kImageSize - 1);
+    // The skip areas, in address order, cut the range into runs that are summed whole.
+    std::vector<TSkipArea> skips;
+    for (int i = 0; i < info.qtySkipAreas && i < kMaxSkipAreas; ++i)
+        if (info.skipAreas[i].first <= info.skipAreas[i].last)
+            skips.push_back(info.skipAreas[i]);
+    std::sort(skips.begin(), skips.end(), [](const TSkipArea& x, const TSkipArea& y) { return x.first < y.first; });
     uint32_t sum = 0;
-    for (int32_t a = first; a <= last && a < kImageSize; ++a)
-        if (!InSkipArea(info, a))
-            sum += image.bytes[static_cast<size_t>(a)];
+    const auto addRun = [&](int64_t from, int64_t to) { // inclusive
+        if (from <= to)
+            sum = std::accumulate(image.bytes.begin() + from, image.bytes.begin() + to + 1, sum);
+    };
+    int64_t from = low;
+    for (const TSkipArea& skip : skips) {
+        addRun(from, std::min<int64_t>(int64_t{skip.first} - 1, high));
+        from = std::max<int64_t>(from, int64_t{skip.last} + 1);
+    }
+    addRun(from, high);
     return sum;
 }
 

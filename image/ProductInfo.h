@@ -13,6 +13,8 @@ constexpr int kMaxSkipAreas = 3;
 struct TSkipArea {
     int32_t first = 0;
     int32_t last = 0;
+
+    bool operator==(const TSkipArea&) const = default;
 };
 
 enum : uint8_t {

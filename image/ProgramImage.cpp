@@ -26,16 +26,18 @@ bool OpenRegularFile(QFile& file) {
 
 // Splits text into lines at CR LF, LF or a lone CR; a final line end adds no empty line.
 template <typename Fn> bool ForEachLine(std::string_view text, Fn&& fn) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (!fn(text.substr(pos, end - pos)))
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* stop = lf ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        const char* lineEnd = cr ? cr : stop;
+        if (!fn(std::string_view(p, static_cast<size_t>(lineEnd - p))))
             return false;
-        pos = end + 1;
-        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n')
-            ++pos;
+        p = lineEnd + 1;
+        if (cr && p == lf)
+            ++p;
     }
     return true;
 }
@@ -125,9 +127,9 @@ void ProgramImage::LoadHexFile(TOperatorUi& ui) {
             ui.ShowMessageForm(mkError, QStringLiteral("Invalid file record identifier"));
             return false;
         }
-        const uint64_t count = HexValue(line.substr(1, 2));
-        const auto offset = static_cast<int32_t>(HexValue(line.substr(3, 4)));
-        const uint64_t type = HexValue(line.substr(7, 2));
+        const size_t count = HexPair(line, 1);
+        const int32_t offset = HexPair(line, 3) << 8 | HexPair(line, 5);
+        const uint8_t type = HexPair(line, 7);
         if (count * 2 + 11 != line.size()) {
             ui.ShowPlainMessage(QStringLiteral("Invalid file record identifier"));
             status = lsBadRecord;
@@ -143,7 +145,7 @@ void ProgramImage::LoadHexFile(TOperatorUi& ui) {
                     status = lsBadRecord;
                     return false;
                 }
-                bytes[static_cast<size_t>(address)] = static_cast<uint8_t>(HexValue(data.substr(2 * i, 2)));
+                bytes[static_cast<size_t>(address)] = HexPair(data, 2 * i);
             }
             break;
         }

@@ -90,7 +90,8 @@ TEST(Compatibility, AReadShowsTheChipOnlyWhenCompatible) {
     chip.chipPage.fill(0xFF);
     chip.chipPage[0] = 0x12;
     chip.chipPage[15] = 0xCD;
-    chip.chipPage[6] = 10; // legacy product, PCB 1016
+    chip.chipPage[6] = 10; // legacy product (no option bits), PCB 1016
+    chip.chipPage[9] = 0x00;
 
     ProductInfo file = Aware();
     file.pcbNo = 1016;

@@ -52,7 +52,7 @@ TEST(HexLoader, FailureTable) {
          "Invalid file record identifier"},
         {"ten characters", ":00000001F\n" + kEof, lsNotLoaded, "error", "Invalid file record identifier"},
         // Count says 3 bytes, two are there; the line's own checksum is right.
-        {"count mismatch", ":0310000001020A\n" + kEof, lsBadRecord, "plain", "Invalid file record identifier"},
+        {"count mismatch", ":031000000102EA\n" + kEof, lsBadRecord, "plain", "Invalid file record identifier"},
         {"data beyond the image", Upper(0x000F) + "\n" + Data(0xFFFE, "\x01\x02\x03\x04") + "\n" + kEof,
          lsBadRecord, "error", "Invlaid file record identifier"},
         {"extended address 0x0010", ":020000040010EA\n" + kEof, lsBadAddress, "error", "Extended address out of range"},

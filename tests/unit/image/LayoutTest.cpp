@@ -36,8 +36,9 @@ TEST(Layout, ClassificationRulesInOrder) {
         SCOPED_TRACE(c.name);
         ProgramImage image = WithPages(c.pages);
         EXPECT_EQ(image.ClassifyLayout(), c.fits);
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(image.layout, c.layout);
+        }
     }
 }
 
