@@ -136,9 +136,8 @@ bool ParseFaultOption(const QString& option, const QString& value, TFaultOptions
         ok = extra.size() <= 1 && (extra.isEmpty() || ParseHexBytes(extra[0], fault.bytes));
         break;
     case TLineFault::WrongEcho:
-        ok = extra.isEmpty() && QStringList({QStringLiteral("sync"), QStringLiteral("baud"), QStringLiteral("boot"),
-                                             QStringLiteral("any")})
-                                    .contains(fault.target.kind);
+        ok = extra.isEmpty() &&
+             QStringList({QStringLiteral("sync"), QStringLiteral("baud"), QStringLiteral("boot")}).contains(fault.target.kind);
         break;
     case TLineFault::Drop:
     case TLineFault::Unplug:

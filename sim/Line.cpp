@@ -4,11 +4,7 @@
 
 namespace {
 
-QString Mismatch(const TLineSettings& program) {
-    if (!program.eightNone)
-        return QStringLiteral("garbage: the program's side is not 8N1");
-    return QStringLiteral("garbage: the program's side is at %1").arg(program.baud);
-}
+QString Mismatch(int programBaud) { return QStringLiteral("garbage: the program's side is at %1").arg(programBaud); }
 
 } // namespace
 
@@ -32,9 +28,9 @@ bool TLine::Receive(TSimTime now) {
     if (bytes.isEmpty())
         return open;
     hadTraffic_ = true;
-    const TLineSettings program = pty_.ProgramSettings();
-    if (program.baud != speed_ || !program.eightNone) {
-        log_.Bytes(now, "rx", program.baud, bytes, Mismatch(program));
+    const int programBaud = pty_.ProgramBaud();
+    if (programBaud != speed_) {
+        log_.Bytes(now, "rx", programBaud, bytes, Mismatch(programBaud));
         return open;
     }
     log_.Bytes(now, "rx", speed_, bytes);
@@ -75,12 +71,12 @@ TSimTime TLine::NextDue(const TOutChunk& chunk) const {
 
 void TLine::Write(TOutChunk& chunk, int count, TSimTime at) {
     QByteArray bytes = chunk.bytes.mid(chunk.sent, count);
-    const TLineSettings program = pty_.ProgramSettings();
+    const int programBaud = pty_.ProgramBaud();
     QString remark;
-    if (program.baud != chunk.baud || !program.eightNone) {
+    if (programBaud != chunk.baud) {
         // A UART reading at the wrong speed sees framing errors, which the serial driver hands
         // up as NUL bytes.
-        remark = Mismatch(program);
+        remark = Mismatch(programBaud);
         bytes.fill('\0');
     }
     const int taken = pty_.Write(bytes.constData(), static_cast<int>(bytes.size()));

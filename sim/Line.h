@@ -1,6 +1,7 @@
 // The serial line between the program and the card: the card's UART speed, the time each
 // byte spends on the wire (10 bit times: start, 8 data, stop) in both directions, and what
-// a UART makes of bytes sent at another speed or framing.
+// a UART makes of bytes sent at another speed. (A pty carries no parity or data-bit settings;
+// the kernel refuses them, so the speed is the one setting that can differ.)
 #pragma once
 
 #include <deque>
@@ -20,9 +21,9 @@ public:
     int Speed() const { return speed_; }
     void SetSpeed(int baud, TSimTime at);
 
-    // Takes what the program has written. Bytes at another speed or framing than the card's
-    // are logged and lost, as a UART drops characters with framing errors. False once the
-    // program has closed its side.
+    // Takes what the program has written. Bytes at another speed than the card's are logged
+    // and lost, as a UART drops characters with framing errors. The speed is the one the
+    // program has set when they are read here. False once the program has closed its side.
     bool Receive(TSimTime now);
     // The next byte that has completely arrived by now, and when it did.
     bool NextByte(TSimTime now, uint8_t& byte, TSimTime& at);

@@ -90,14 +90,11 @@ bool TPty::MakeLink(const QString& path, QString& error) {
     return true;
 }
 
-TLineSettings TPty::ProgramSettings() const {
-    TLineSettings line;
+int TPty::ProgramBaud() const {
     termios settings{};
     if (master_ < 0 || tcgetattr(master_, &settings) != 0)
-        return line;
-    line.baud = BaudOf(cfgetospeed(&settings));
-    line.eightNone = (settings.c_cflag & CSIZE) == CS8 && !(settings.c_cflag & PARENB);
-    return line;
+        return 0;
+    return BaudOf(cfgetospeed(&settings));
 }
 
 bool TPty::Read(QByteArray& into) {

@@ -5,12 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-// The line settings the program chose on its side.
-struct TLineSettings {
-    int baud = 0;         // 0 when the speed is not one of the standard rates
-    bool eightNone = true; // 8 data bits, no parity
-};
-
 class TPty {
 public:
     TPty() = default;
@@ -25,7 +19,8 @@ public:
     QString SlavePath() const { return slavePath_; }
     int Handle() const { return master_; }
 
-    TLineSettings ProgramSettings() const;
+    // The speed the program set on its side; 0 when it is not one of the standard rates.
+    int ProgramBaud() const;
     // Appends what the program has written; false once the program has closed its side and
     // nothing more is left to read.
     bool Read(QByteArray& into);
