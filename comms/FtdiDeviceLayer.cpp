@@ -165,7 +165,7 @@ int TFtdiDeviceLayer::DeviceCount(uint32_t& count) {
     ftdi_device_list* list = nullptr;
     const int found = ftdi_usb_find_all(ctx_, &list, vendorId_, productId_);
     if (found < 0)
-        return found == -3 ? usInsufficientResources : usOk;
+        return found == -3 ? usInsufficientResources : usIoError;
     for (ftdi_device_list* d = list; d; d = d->next)
         devices_.push_back(libusb_ref_device(d->dev));
     ftdi_list_free(&list);

@@ -8,24 +8,31 @@ void TPortBackend::FlushInBuffer() {
     if (IsOpen())
         FlushDriverInput();
     received_.clear();
+    readPos_ = 0;
     unreported_ = 0;
 }
 
 uint8_t TPortBackend::GetChar() {
-    if (received_.isEmpty())
+    if (readPos_ >= received_.size())
         return 0;
-    const auto b = static_cast<uint8_t>(received_.front());
-    received_.remove(0, 1);
+    const auto b = static_cast<uint8_t>(received_[readPos_++]);
+    if (readPos_ == received_.size()) {
+        received_.clear();
+        readPos_ = 0;
+    }
     return b;
 }
 
 void TPortBackend::NewSession() {
     ++session_;
     received_.clear();
+    readPos_ = 0;
     unreported_ = 0;
 }
 
 void TPortBackend::Received(const QByteArray& bytes) {
+    received_.remove(0, readPos_);
+    readPos_ = 0;
     const qsizetype room = kReceiveBufferSize - received_.size();
     const qsizetype taken = std::min(room, bytes.size());
     if (taken <= 0)

@@ -72,6 +72,7 @@ private:
     void ScheduleReport();
 
     QByteArray received_;
+    qsizetype readPos_ = 0; // bytes of received_ already taken by GetChar
     qsizetype unreported_ = 0;
     bool reportPosted_ = false;
     uint64_t session_ = 0;

@@ -1,6 +1,7 @@
 // Finding the kit's adapter through the adapter library, its error boxes included.
 #include <gtest/gtest.h>
 
+#include "comms/FtdiDeviceLayer.h"
 #include "comms/SerialUsbComms.h"
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
@@ -127,6 +128,56 @@ TEST(UsbSearch, NewFindReplacesTheLocationOnlyWhenItFindsOneAgain) {
     layer.adapters = {};
     EXPECT_FALSE(comms.FindUsbAdapter(text));
     EXPECT_EQ(usb.UsbDeviceLocation(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FtdiLayer, LocationPacksBusAndPortPath) {
+    const struct {
+        uint8_t bus;
+        std::vector<uint8_t> ports;
+        bool ok;
+        uint32_t location;
+    } cases[] = {
+        {1, {2, 4}, true, 0x01240000},
+        {3, {1}, true, 0x03100000},
+        {127, {15, 15, 15, 15, 15, 15}, true, 0x7FFFFFFF},
+        {1, {1, 2, 3, 4, 5, 6, 7}, false, 0}, // deeper than six hubs
+        {1, {16}, false, 0},
+        {128, {1}, false, 0},
+        {1, {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t location = 0;
+        EXPECT_EQ(TFtdiDeviceLayer::LocationOf(c.bus, c.ports.data(), static_cast<int>(c.ports.size()), location), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(location, c.location);
+        }
+    }
+}
+
+// The real library with IDs no device has: what a machine without the kit sees.
+TEST(FtdiLayer, NoAdapterIsNoErrorAndOpeningFails) {
+    TFtdiDeviceLayer layer(0xFFFF, 0xFFFF);
+    uint32_t count = 99;
+    EXPECT_EQ(layer.DeviceCount(count), usOk);
+    EXPECT_EQ(count, 0u);
+    uint32_t location = 0;
+    EXPECT_EQ(layer.DeviceLocation(0, location), usDeviceNotFound);
+    std::unique_ptr<TUsbDevice> device;
+    EXPECT_EQ(layer.OpenByLocation(0x01100000, device), usDeviceNotFound);
+    EXPECT_FALSE(device);
+
+    TScriptedOperatorUi ui;
+    TUsbPortBackend usb(layer, ui);
+    TSerialUsbComms comms(nullptr, &usb, {}, {});
+    QString text;
+    EXPECT_FALSE(comms.FindUsbAdapter(text));
+    EXPECT_TRUE(ui.shown.empty());
+    comms.SelectPort(pkUsb);
+    EXPECT_THROW(comms.SetOpen(true), TPortError);
 }
 
 } // namespace
