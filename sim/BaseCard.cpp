@@ -51,7 +51,8 @@ std::optional<TSimTime> TBaseCard::NextWakeup() const {
 void TBaseCard::Request(const TCommsPacketRec& request) {
     const QByteArray& data = request.Payload; // the CRC's two bytes at its end
     if (request.PacketType != kBaseRequest || data.size() < 2 + 2) {
-        sink_.Note(QStringLiteral("request of type %1 ignored").arg(request.PacketType, 2, 16, QLatin1Char('0')));
+        sink_.Note(
+            QStringLiteral("request of type %1 ignored").arg(request.PacketType, 2, 16, QLatin1Char('0')));
         return;
     }
     const auto code = static_cast<uint8_t>(data[0]);
@@ -59,7 +60,8 @@ void TBaseCard::Request(const TCommsPacketRec& request) {
     const auto value = static_cast<uint16_t>(request.Value);
     if (code == kInterrogate) {
         if (settings_.reply == TBaseCardSettings::C8) {
-            sink_.Reply("interrogate", BuildReplyPacket(kMoveOn, value, QByteArray(1, static_cast<char>(kInterrogate))));
+            sink_.Reply("interrogate",
+                        BuildReplyPacket(kMoveOn, value, QByteArray(1, static_cast<char>(kInterrogate))));
             return;
         }
         const int count = settings_.reply == TBaseCardSettings::None ? 0 : settings_.count;
@@ -77,9 +79,10 @@ void TBaseCard::Request(const TCommsPacketRec& request) {
     }
     if (code == kPrepare) {
         uint8_t answer = kAck;
-        const bool listed = settings_.reply == TBaseCardSettings::C8 ||
-                            (argument >= settings_.firstNumber && argument < settings_.firstNumber + settings_.count &&
-                             settings_.reply == TBaseCardSettings::List);
+        const bool listed =
+            settings_.reply == TBaseCardSettings::C8 ||
+            (argument >= settings_.firstNumber && argument < settings_.firstNumber + settings_.count &&
+             settings_.reply == TBaseCardSettings::List);
         if (!settings_.commissioned)
             answer = kNotCommissioned;
         else if (!listed)

@@ -2,11 +2,10 @@
 // reply frames (FE .. FF) built with the same escaping and CRC.
 #pragma once
 
-#include <cstdint>
+#include "subsystem/packet.h"
 
 #include <QByteArray>
-
-#include "subsystem/packet.h"
+#include <cstdint>
 
 class TRequestFrames {
 public:

@@ -1,8 +1,8 @@
 #include "sim/ChipLoader.h"
 
-#include <algorithm>
-
 #include "subsystem/Crc_CCITT.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -101,7 +101,8 @@ void TChipLoader::Execute(TSimTime at) {
     needed_ = 0;
     const bool guarded = command == 0xFF || command == 0x41 || command == 0xA7 || command == 0xFD;
     if (guarded && idBits_ != kIdVerified) {
-        sink_.Note(QStringLiteral("command %1 ignored: ID code not verified").arg(command, 2, 16, QLatin1Char('0')));
+        sink_.Note(
+            QStringLiteral("command %1 ignored: ID code not verified").arg(command, 2, 16, QLatin1Char('0')));
         return;
     }
     switch (command) {
@@ -179,10 +180,10 @@ void TChipLoader::CheckId() {
     sink_.Note(match ? QStringLiteral("ID code verified")
                      : QStringLiteral("ID code refused (%1 given, %2 expected at %3)")
                            .arg(QString::fromLatin1(given.toHex(' ').toUpper()),
-                                QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(expected.data()),
-                                                               kIdCodeLength)
-                                                        .toHex(' ')
-                                                        .toUpper()))
+                                QString::fromLatin1(
+                                    QByteArray(reinterpret_cast<const char*>(expected.data()), kIdCodeLength)
+                                        .toHex(' ')
+                                        .toUpper()))
                            .arg(address, 5, 16, QLatin1Char('0')));
 }
 

@@ -2,13 +2,13 @@
 // status register, page read, erase all, page program and check data.
 #pragma once
 
-#include <deque>
-#include <optional>
-
 #include "image/ProgramImage.h"
 #include "sim/Faults.h"
 #include "sim/SimDevice.h"
 #include "sim/SimFlash.h"
+
+#include <deque>
+#include <optional>
 
 struct TChipSettings {
     int eraseMs = 1500;

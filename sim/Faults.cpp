@@ -1,9 +1,9 @@
 #include "sim/Faults.h"
 
-#include <algorithm>
-
 #include "image/HexText.h"
 #include "image/ProgramImage.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -69,7 +69,8 @@ bool ParseCountAt(const QString& value, int& count, TOperationTarget& target, QS
         return true;
     }
     if (!ParsePageAddress(where, target.page)) {
-        error = QStringLiteral("bad page address \"%1\" (a multiple of 0x100 below 0x100000, or erase)").arg(where);
+        error = QStringLiteral("bad page address \"%1\" (a multiple of 0x100 below 0x100000, or erase)")
+                    .arg(where);
         return false;
     }
     return true;
@@ -85,10 +86,10 @@ uint8_t WrongEchoOf(uint8_t byte) {
 
 const QStringList& ReplyKinds() {
     static const QStringList kinds = {
-        QStringLiteral("sync"),   QStringLiteral("baud"),        QStringLiteral("version"),
-        QStringLiteral("status"), QStringLiteral("read"),        QStringLiteral("check"),
-        QStringLiteral("interrogate"), QStringLiteral("prepare"), QStringLiteral("boot"),
-        QStringLiteral("detect"), QStringLiteral("password"),    QStringLiteral("block"),
+        QStringLiteral("sync"),        QStringLiteral("baud"),     QStringLiteral("version"),
+        QStringLiteral("status"),      QStringLiteral("read"),     QStringLiteral("check"),
+        QStringLiteral("interrogate"), QStringLiteral("prepare"),  QStringLiteral("boot"),
+        QStringLiteral("detect"),      QStringLiteral("password"), QStringLiteral("block"),
         QStringLiteral("flash")};
     return kinds;
 }
@@ -107,10 +108,14 @@ bool ParseFaultOption(const QString& option, const QString& value, TFaultOptions
     }
 
     static const std::map<QString, TLineFault::Type> types = {
-        {QStringLiteral("drop"), TLineFault::Drop},           {QStringLiteral("corrupt"), TLineFault::Corrupt},
-        {QStringLiteral("wrong-echo"), TLineFault::WrongEcho}, {QStringLiteral("split"), TLineFault::Split},
-        {QStringLiteral("stray"), TLineFault::Stray},         {QStringLiteral("surplus"), TLineFault::Surplus},
-        {QStringLiteral("unplug"), TLineFault::Unplug},       {QStringLiteral("silent-from"), TLineFault::SilentFrom}};
+        {QStringLiteral("drop"), TLineFault::Drop},
+        {QStringLiteral("corrupt"), TLineFault::Corrupt},
+        {QStringLiteral("wrong-echo"), TLineFault::WrongEcho},
+        {QStringLiteral("split"), TLineFault::Split},
+        {QStringLiteral("stray"), TLineFault::Stray},
+        {QStringLiteral("surplus"), TLineFault::Surplus},
+        {QStringLiteral("unplug"), TLineFault::Unplug},
+        {QStringLiteral("silent-from"), TLineFault::SilentFrom}};
     const auto type = types.find(option);
     if (type == types.end()) {
         error = QStringLiteral("unknown fault option %1").arg(option);
@@ -137,7 +142,8 @@ bool ParseFaultOption(const QString& option, const QString& value, TFaultOptions
         break;
     case TLineFault::WrongEcho:
         ok = extra.isEmpty() &&
-             QStringList({QStringLiteral("sync"), QStringLiteral("baud"), QStringLiteral("boot")}).contains(fault.target.kind);
+             QStringList({QStringLiteral("sync"), QStringLiteral("baud"), QStringLiteral("boot")})
+                 .contains(fault.target.kind);
         break;
     case TLineFault::Drop:
     case TLineFault::Unplug:

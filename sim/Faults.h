@@ -3,17 +3,16 @@
 // its boot loader reports (busy, program or erase errors, wrong check data).
 #pragma once
 
-#include <map>
-#include <vector>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <vector>
 
 // A reply chosen by kind and occurrence: "status" (the first), "status@3", "block@*" (every one).
 struct TReplyTarget {
-    QString kind;        // a reply kind, or "any"
-    int occurrence = 1;  // 1-based; 0 means every occurrence
+    QString kind;       // a reply kind, or "any"
+    int occurrence = 1; // 1-based; 0 means every occurrence
 };
 
 struct TLineFault {

@@ -70,13 +70,15 @@ void TFixedFrameCard::Frame(const QByteArray& frame) {
         return;
     }
     if (at(4) == 0x2E) {
-        sink_.Reply("detect", FixedReply(Bytes({0x2E, 0, 0x1D, 0, 0x03, 0, 0x01, 0, 0x02, 0, kFirmwareVersion, 0, 0, 0})));
+        sink_.Reply("detect", FixedReply(Bytes(
+                                  {0x2E, 0, 0x1D, 0, 0x03, 0, 0x01, 0, 0x02, 0, kFirmwareVersion, 0, 0, 0})));
     } else if (at(4) == 0x11 && n >= 20) {
         const QByteArray given = Bytes({at(10), at(12), at(14), at(16), at(18)});
         const bool ok = settings_.password.isEmpty() || given == settings_.password;
         unlocked_ = unlocked_ || ok;
         if (!ok)
-            sink_.Note(QStringLiteral("password %1 refused").arg(QString::fromLatin1(given.toHex(' ').toUpper())));
+            sink_.Note(
+                QStringLiteral("password %1 refused").arg(QString::fromLatin1(given.toHex(' ').toUpper())));
         sink_.Reply("password", FixedReply(Bytes({0x2E, 0, 0x02, 0, ok ? 0x01 : 0x00, 0, 0x03, 0, 0, 0})));
     } else if (!unlocked_) {
         sink_.Note(QStringLiteral("fixed frame ignored: no password given yet"));
@@ -93,8 +95,10 @@ void TFixedFrameCard::Frame(const QByteArray& frame) {
                     milliseconds(settings_.blockMs));
     } else if (at(4) == 0x1D && at(6) == 0x02) {
         store_.Commit();
-        sink_.Reply("flash", FixedReply(Bytes({0x1B, 0, 0x07, 0, 0, 0, 0, 0})), milliseconds(settings_.flashMs));
+        sink_.Reply("flash", FixedReply(Bytes({0x1B, 0, 0x07, 0, 0, 0, 0, 0})),
+                    milliseconds(settings_.flashMs));
     } else {
-        sink_.Note(QStringLiteral("fixed frame with request word %1 ignored").arg(at(4), 2, 16, QLatin1Char('0')));
+        sink_.Note(
+            QStringLiteral("fixed frame with request word %1 ignored").arg(at(4), 2, 16, QLatin1Char('0')));
     }
 }

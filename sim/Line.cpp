@@ -4,7 +4,9 @@
 
 namespace {
 
-QString Mismatch(int programBaud) { return QStringLiteral("garbage: the program's side is at %1").arg(programBaud); }
+QString Mismatch(int programBaud) {
+    return QStringLiteral("garbage: the program's side is at %1").arg(programBaud);
+}
 
 } // namespace
 
@@ -59,7 +61,9 @@ void TLine::Send(const QByteArray& bytes, TSimTime notBefore, TSimClock::duratio
         out_.push_back({bytes, notBefore, gap, speed_, false});
 }
 
-void TLine::SendUnplug(TSimTime notBefore) { out_.push_back({{}, notBefore, {}, speed_, true}); }
+void TLine::SendUnplug(TSimTime notBefore) {
+    out_.push_back({{}, notBefore, {}, speed_, true});
+}
 
 TSimTime TLine::NextDue(const TOutChunk& chunk) const {
     const TSimTime start = chunk.sent == 0 ? std::max(chunk.notBefore, txFree_ + chunk.gap) : txFree_;

@@ -4,14 +4,13 @@
 // the kernel refuses them, so the speed is the one setting that can differ.)
 #pragma once
 
-#include <deque>
-#include <optional>
-
-#include <QByteArray>
-
 #include "sim/LineLog.h"
 #include "sim/Pty.h"
 #include "sim/SimDevice.h"
+
+#include <QByteArray>
+#include <deque>
+#include <optional>
 
 class TLine {
 public:

@@ -16,11 +16,14 @@ bool TLineLog::Open(const QString& path, QString& error) {
     return true;
 }
 
-void TLineLog::Bytes(TSimTime at, const char* direction, int baud, const QByteArray& bytes, const QString& remark) {
+void TLineLog::Bytes(TSimTime at, const char* direction, int baud, const QByteArray& bytes,
+                     const QString& remark) {
     if (!file_)
         return;
-    QString text = QStringLiteral("%1 %2 %3").arg(QLatin1String(direction)).arg(baud).arg(
-        QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    QString text = QStringLiteral("%1 %2 %3")
+                       .arg(QLatin1String(direction))
+                       .arg(baud)
+                       .arg(QString::fromLatin1(bytes.toHex(' ').toUpper()));
     if (!remark.isEmpty())
         text += QStringLiteral(" (%1)").arg(remark);
     Line(at, text);

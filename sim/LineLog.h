@@ -3,12 +3,11 @@
 //   <seconds since start> rx|tx|-- <baud> <hex bytes> [(garbage: ...)]
 #pragma once
 
-#include <cstdio>
+#include "sim/SimDevice.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include "sim/SimDevice.h"
+#include <cstdio>
 
 class TLineLog {
 public:
@@ -19,7 +18,8 @@ public:
 
     // "-" logs to stderr. Without Open nothing is logged.
     bool Open(const QString& path, QString& error);
-    void Bytes(TSimTime at, const char* direction, int baud, const QByteArray& bytes, const QString& remark = {});
+    void Bytes(TSimTime at, const char* direction, int baud, const QByteArray& bytes,
+               const QString& remark = {});
     void Note(TSimTime at, const QString& text);
 
 private:

@@ -1,8 +1,7 @@
+#include "image/ProgramImage.h"
 #include "sim/SubSystemCard.h"
 
 #include <algorithm>
-
-#include "image/ProgramImage.h"
 
 namespace {
 
@@ -21,7 +20,9 @@ uint32_t Le32(const QByteArray& d, int at) {
            static_cast<uint32_t>(static_cast<uint8_t>(d[at + 3])) << 24;
 }
 
-int Le16(const QByteArray& d, int at) { return static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8; }
+int Le16(const QByteArray& d, int at) {
+    return static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8;
+}
 
 QByteArray Status(uint8_t code, bool ok) {
     return Bytes({code, ok ? 0x01 : 0x00, 0x00});

@@ -1,13 +1,12 @@
 #include "sim/Pty.h"
 
+#include <QFile>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <QFile>
 
 namespace {
 
@@ -60,7 +59,8 @@ TPty::~TPty() {
 bool TPty::Open(int baud, QString& error) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-        error = QStringLiteral("cannot create a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        error = QStringLiteral("cannot create a pseudo-terminal: %1")
+                    .arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     const char* name = ptsname(master_);

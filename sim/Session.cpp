@@ -7,7 +7,9 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+    stopRequested = 1;
+}
 
 // SIGINT and SIGTERM are held back except while the loop waits, so that a stop request can
 // never slip in between checking the flag and going to sleep.
@@ -93,16 +95,20 @@ void TSession::Reply(const char* kind, const QByteArray& bytes, milliseconds del
         line_.Send(piece.bytes, at, milliseconds(piece.gapMs));
 }
 
-void TSession::SetSpeed(int baud) { line_.SetSpeed(baud, now_); }
+void TSession::SetSpeed(int baud) {
+    line_.SetSpeed(baud, now_);
+}
 
-void TSession::Note(const QString& text) { log_.Note(now_, text); }
+void TSession::Note(const QString& text) {
+    log_.Note(now_, text);
+}
 
 TSimExit TSession::Run() {
     const sigset_t waitMask = BlockStopSignals();
-    const TSimTime deadline =
-        options_.timeoutSeconds > 0
-            ? start_ + std::chrono::duration_cast<TSimClock::duration>(std::chrono::duration<double>(options_.timeoutSeconds))
-            : TSimTime::max();
+    const TSimTime deadline = options_.timeoutSeconds > 0
+                                  ? start_ + std::chrono::duration_cast<TSimClock::duration>(
+                                                 std::chrono::duration<double>(options_.timeoutSeconds))
+                                  : TSimTime::max();
     TSimDevice* card = card_ ? card_.get() : chip_.get();
     for (;;) {
         const TSimTime now = TSimClock::now();
@@ -148,7 +154,8 @@ TSimExit TSession::Run() {
             until = std::min(until, now + kClosedPortPoll);
         pollfd fd{pty_.Handle(), static_cast<short>(POLLIN | (line_.OutputBlocked() ? POLLOUT : 0)), 0};
         const bool noLimit = until == TSimTime::max();
-        const timespec timeout = noLimit ? timespec{} : ToTimespec(std::max(until - now, TSimClock::duration::zero()));
+        const timespec timeout =
+            noLimit ? timespec{} : ToTimespec(std::max(until - now, TSimClock::duration::zero()));
         ppoll(portOpen ? &fd : nullptr, portOpen ? 1 : 0, noLimit ? nullptr : &timeout, &waitMask);
     }
 }

@@ -3,13 +3,13 @@
 // time-out passes or the simulator is stopped.
 #pragma once
 
-#include <memory>
-
 #include "sim/Line.h"
 #include "sim/LineLog.h"
 #include "sim/Pty.h"
 #include "sim/SimOptions.h"
 #include "sim/SubSystemStore.h"
+
+#include <memory>
 
 // Exit codes of the simulator.
 enum TSimExit { seSessionEnded = 0, seError = 1, seUsage = 2, seTimeout = 3, seStopped = 4 };

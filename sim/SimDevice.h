@@ -2,13 +2,12 @@
 // its replies to a sink, which applies faults and puts them on the line.
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-
-#include <QByteArray>
-#include <QString>
 
 using TSimClock = std::chrono::steady_clock;
 using TSimTime = TSimClock::time_point;

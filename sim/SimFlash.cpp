@@ -1,12 +1,14 @@
 #include "sim/SimFlash.h"
 
+#include "image/ProgramImage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "image/ProgramImage.h"
-
-TSimFlash BlankFlash() { return TSimFlash(kImageSize, 0xFF); }
+TSimFlash BlankFlash() {
+    return TSimFlash(kImageSize, 0xFF);
+}
 
 bool LoadRawFlash(const QString& path, TSimFlash& flash, QString& error) {
     QFile file(path);

@@ -2,10 +2,9 @@
 // written out at the end of the session.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <vector>
-
-#include <QString>
 
 using TSimFlash = std::vector<uint8_t>;
 

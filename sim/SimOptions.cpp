@@ -1,10 +1,9 @@
 #include "sim/SimOptions.h"
 
-#include <cstdio>
+#include "image/HexText.h"
 
 #include <QCommandLineParser>
-
-#include "image/HexText.h"
+#include <cstdio>
 
 namespace {
 
@@ -39,7 +38,8 @@ const TOptionRow kRows[] = {
     {"flash-ms", "MS", "Sub-system card rewriting its program (default 800)."},
     {"id-code", "HEX", "The 7-byte ID code the boot loader wants (default: the flash's ID code bytes)."},
     {"boot-version", "TEXT", "The boot loader's 8-character version (default VER.1.00)."},
-    {"subsystems", "LIST", "Base card's answer: FIRST,COUNT[,PCB[,FLAGS[,NAME]]] (default 1,1), none, or c8."},
+    {"subsystems", "LIST",
+     "Base card's answer: FIRST,COUNT[,PCB[,FLAGS[,NAME]]] (default 1,1), none, or c8."},
     {"not-commissioned", nullptr, "Base card refuses to prepare the slave (0x16)."},
     {"dil", "N", "Sub-system card's DIL switch number, 0-15 (default 0)."},
     {"password", "HEX", "Fixed-frame card's 5-byte password (default: any is taken)."},
@@ -52,15 +52,17 @@ const TOptionRow kRows[] = {
     {"stray", "KIND[@N][:HEX]", "Fault: stray bytes before the reply (default FF)."},
     {"surplus", "KIND[@N][:HEX]", "Fault: surplus bytes after the reply (default 00)."},
     {"unplug", "KIND[@N]", "Fault: the cable is pulled instead of this reply."},
-    {"busy", "K[@erase|@ADDR]", "Fault: K status reads answer busy after the first page program (or the erase, or the page at ADDR)."},
+    {"busy", "K[@erase|@ADDR]",
+     "Fault: K status reads answer busy after the first page program (or the erase, or the page at ADDR)."},
     {"program-error", "ADDR", "Fault: programming the page at ADDR fails (status 0x90)."},
     {"erase-error", nullptr, "Fault: erase all fails (status 0xA0)."},
-    {"check-mismatch", "N[@ADDR]", "Fault: N wrong check-data answers after the first page program (or the page at ADDR)."},
+    {"check-mismatch", "N[@ADDR]",
+     "Fault: N wrong check-data answers after the first page program (or the page at ADDR)."},
 };
 
-const char* const kFaultOptions[] = {"silent-from", "drop",   "corrupt", "wrong-echo",    "split",
-                                     "stray",       "surplus", "unplug", "busy",          "program-error",
-                                     "check-mismatch"};
+const char* const kFaultOptions[] = {"silent-from", "drop",          "corrupt",       "wrong-echo",
+                                     "split",       "stray",         "surplus",       "unplug",
+                                     "busy",        "program-error", "check-mismatch"};
 
 bool ParseHex(const QString& text, int length, QByteArray& bytes) {
     const std::string hex = text.toUpper().remove(QLatin1Char(' ')).toStdString();
@@ -92,7 +94,8 @@ bool ParseSubSystems(const QString& text, TBaseCardSettings& card) {
     }
     const QStringList parts = text.split(QLatin1Char(','));
     card.reply = TBaseCardSettings::List;
-    if (parts.size() < 2 || !ParseInt(parts[0], 0, 255, card.firstNumber) || !ParseInt(parts[1], 0, 255, card.count))
+    if (parts.size() < 2 || !ParseInt(parts[0], 0, 255, card.firstNumber) ||
+        !ParseInt(parts[1], 0, 255, card.count))
         return false;
     if (parts.size() > 2 && !ParseInt(parts[2], 0, 0xFFFF, card.pcbNo))
         return false;
@@ -174,7 +177,8 @@ bool ParseSimOptions(const QStringList& arguments, TSimOptions& options, int& ex
         if (isSet("fast-busy"))
             *t.target = 0;
         if (isSet(t.name) && !ParseInt(value(t.name), 0, 600000, *t.target))
-            return Fail(QStringLiteral("--%1 takes milliseconds from 0 to 600000").arg(QLatin1String(t.name)));
+            return Fail(
+                QStringLiteral("--%1 takes milliseconds from 0 to 600000").arg(QLatin1String(t.name)));
     }
 
     if (isSet("id-code")) {

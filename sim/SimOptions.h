@@ -1,13 +1,13 @@
 // The simulator's command line.
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
 #include "sim/BaseCard.h"
 #include "sim/ChipLoader.h"
 #include "sim/Faults.h"
 #include "sim/SubSystemCard.h"
+
+#include <QString>
+#include <QStringList>
 
 enum class TSimMode { Chip, BaseCard, SubSystem };
 enum class TSubProtocol { Packet, Fixed, None };

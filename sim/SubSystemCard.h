@@ -16,7 +16,8 @@ struct TSubSystemSettings {
 
 class TPacketCard : public TSimDevice {
 public:
-    TPacketCard(TSimFlash& flash, TSubSystemStore& store, TReplySink& sink, const TSubSystemSettings& settings);
+    TPacketCard(TSimFlash& flash, TSubSystemStore& store, TReplySink& sink,
+                const TSubSystemSettings& settings);
     void OnByte(uint8_t byte, TSimTime at) override;
 
 private:
@@ -40,7 +41,7 @@ private:
     TSubSystemStore& store_;
     TReplySink& sink_;
     const TSubSystemSettings& settings_;
-    QByteArray frame_; // unstuffed, from FD 31 on
+    QByteArray frame_;      // unstuffed, from FD 31 on
     bool marker_ = false;   // the last byte was an FD
     bool unlocked_ = false; // the password was taken
 };

@@ -1,8 +1,8 @@
 #include "sim/SubSystemStore.h"
 
-#include <algorithm>
-
 #include "subsystem/crc.h"
+
+#include <algorithm>
 
 TSubSystemStore::TSubSystemStore(TSimFlash& flash) : flash_(flash), staging_(kAreaSize, 0xFF) {}
 
@@ -21,4 +21,6 @@ uint16_t TSubSystemStore::Crc(int count) const {
     return static_cast<uint16_t>(high << 8 | low);
 }
 
-void TSubSystemStore::Commit() { std::copy(staging_.begin(), staging_.end(), flash_.begin() + kAreaStart); }
+void TSubSystemStore::Commit() {
+    std::copy(staging_.begin(), staging_.end(), flash_.begin() + kAreaStart);
+}

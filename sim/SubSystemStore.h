@@ -2,9 +2,9 @@
 // only when the card is told to flash them, as the card rewrites its program in one go.
 #pragma once
 
-#include <cstdint>
-
 #include "sim/SimFlash.h"
+
+#include <cstdint>
 
 class TSubSystemStore {
 public:

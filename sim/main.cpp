@@ -1,9 +1,8 @@
 // flashsim: a simulated card on a pseudo-terminal for tests, demonstrations and training.
-#include <cstdio>
+#include "sim/Session.h"
 
 #include <QCoreApplication>
-
-#include "sim/Session.h"
+#include <cstdio>
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "tests/support/SimProcess.h"
 
-#include <gtest/gtest.h>
+#include "image/ProgramImage.h"
+#include "tests/support/ScriptedOperatorUi.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-
-#include "image/ProgramImage.h"
-#include "tests/support/ScriptedOperatorUi.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -88,9 +87,13 @@ int TSimProcess::WaitForExit(int timeoutMs) {
     return process_.exitCode();
 }
 
-QByteArray TSimProcess::Flash() const { return ReadAll(dir_.filePath(QStringLiteral("flash.bin"))); }
+QByteArray TSimProcess::Flash() const {
+    return ReadAll(dir_.filePath(QStringLiteral("flash.bin")));
+}
 
-QString TSimProcess::Log() const { return QString::fromLocal8Bit(ReadAll(dir_.filePath(QStringLiteral("line.log")))); }
+QString TSimProcess::Log() const {
+    return QString::fromLocal8Bit(ReadAll(dir_.filePath(QStringLiteral("line.log"))));
+}
 
 bool TSimProcess::WaitForLog(const QString& text, int timeoutMs) const {
     QElapsedTimer timer;

@@ -2,13 +2,12 @@
 // line, hands over the pty path, and after the session reads back the flash it left.
 #pragma once
 
-#include <vector>
-
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <vector>
 
 class TSimProcess {
 public:

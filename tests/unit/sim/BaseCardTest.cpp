@@ -1,8 +1,8 @@
 // The simulated base card: its framed answers, and the slave's boot loader behind it.
-#include <gtest/gtest.h>
-
 #include "subsystem/packet.h"
 #include "tests/unit/sim/SimSession.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,7 +24,8 @@ protected:
         const QByteArray frame = s.ReadReplyFrame();
         TCommsPacketRec reply;
         EXPECT_TRUE(frame.startsWith('\xFE'));
-        EXPECT_EQ(ParsePacket(frame, 1, static_cast<uint8_t>(frame.size()), reply), 0) << frame.toHex(' ').constData();
+        EXPECT_EQ(ParsePacket(frame, 1, static_cast<uint8_t>(frame.size()), reply), 0)
+            << frame.toHex(' ').constData();
         return reply;
     }
     QByteArray Prepare(int subSystem) {
@@ -78,10 +79,11 @@ TEST_F(BaseCardTest, RefusesToPrepare) {
     };
     for (const TCase& c : cases) {
         TSimSession session;
-        ASSERT_TRUE(session.Start(QStringList{QStringLiteral("--mode"), QStringLiteral("basecard"),
-                                              QStringLiteral("--no-line-timing"), QStringLiteral("--fast-busy")} +
-                                      c.args,
-                                  38400));
+        ASSERT_TRUE(
+            session.Start(QStringList{QStringLiteral("--mode"), QStringLiteral("basecard"),
+                                      QStringLiteral("--no-line-timing"), QStringLiteral("--fast-busy")} +
+                              c.args,
+                          38400));
         session.port.Write(BuildPacket(0x32, 0, Hex("13") + QByteArray(1, static_cast<char>(c.subSystem))));
         EXPECT_EQ(session.port.Read(1), c.answer) << c.args.join(' ').toStdString();
         // Not prepared: the boot-mode byte gets no answer, a status read is not passed on either.

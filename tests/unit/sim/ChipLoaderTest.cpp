@@ -1,14 +1,14 @@
 // The simulated chip's boot loader, driven byte by byte over its pty.
-#include <gtest/gtest.h>
-
 #include "subsystem/Crc_CCITT.h"
 #include "tests/unit/sim/SimSession.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 const TIdCode kId = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
-const QStringList kFast = {QStringLiteral("--mode"), QStringLiteral("chip"), QStringLiteral("--no-line-timing"),
-                           QStringLiteral("--fast-busy")};
+const QStringList kFast = {QStringLiteral("--mode"), QStringLiteral("chip"),
+                           QStringLiteral("--no-line-timing"), QStringLiteral("--fast-busy")};
 
 class ChipLoaderTest : public ::testing::Test {
 protected:
@@ -157,31 +157,37 @@ QByteArray Inverted(QByteArray bytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ChipFaultTest,
-    ::testing::Values(
-        TChipFaultCase{"busy_twice", {QStringLiteral("--busy"), QStringLiteral("2")}, QByteArray(kPageSize, '\0'),
-                       {Hex("70"), Hex("70"), Hex("70")}, {Hex("00 0C"), Hex("00 0C"), Hex("80 0C")}},
-        TChipFaultCase{"busy_on_another_page",
-                       {QStringLiteral("--busy"), QStringLiteral("1@0xC0100")},
-                       QByteArray(kPageSize, '\0'),
-                       {Hex("70"), Hex("41 01 0C") + QByteArray(kPageSize, '\0') + Hex("70"), Hex("70")},
-                       {Hex("80 0C"), Hex("00 0C"), Hex("80 0C")}},
-        TChipFaultCase{"busy_after_erase",
-                       {QStringLiteral("--busy"), QStringLiteral("1@erase")},
-                       {},
-                       {Hex("A7 D0 70"), Hex("70")},
-                       {Hex("00 0C"), Hex("80 0C")}},
-        TChipFaultCase{"program_error",
-                       {QStringLiteral("--program-error"), QStringLiteral("0xC0000")},
-                       QByteArray(kPageSize, '\0'),
-                       {Hex("70"), Hex("FF 00 0C")},
-                       {Hex("90 0C"), Hex("F0 F1 F2")}},
-        TChipFaultCase{"erase_error", {QStringLiteral("--erase-error")}, {}, {Hex("A7 D0 70"), Hex("FF 00 0C")},
-                       {Hex("A0 0C"), Hex("F0 F1 F2")}},
-        TChipFaultCase{"check_mismatch_twice",
-                       {QStringLiteral("--check-mismatch"), QStringLiteral("2")},
-                       QByteArray(kPageSize, '\0'),
-                       {Hex("FD"), Hex("FD"), Hex("FD")},
-                       {Inverted(ZeroCheck()), Inverted(ZeroCheck()), ZeroCheck()}}),
+    ::testing::Values(TChipFaultCase{"busy_twice",
+                                     {QStringLiteral("--busy"), QStringLiteral("2")},
+                                     QByteArray(kPageSize, '\0'),
+                                     {Hex("70"), Hex("70"), Hex("70")},
+                                     {Hex("00 0C"), Hex("00 0C"), Hex("80 0C")}},
+                      TChipFaultCase{
+                          "busy_on_another_page",
+                          {QStringLiteral("--busy"), QStringLiteral("1@0xC0100")},
+                          QByteArray(kPageSize, '\0'),
+                          {Hex("70"), Hex("41 01 0C") + QByteArray(kPageSize, '\0') + Hex("70"), Hex("70")},
+                          {Hex("80 0C"), Hex("00 0C"), Hex("80 0C")}},
+                      TChipFaultCase{"busy_after_erase",
+                                     {QStringLiteral("--busy"), QStringLiteral("1@erase")},
+                                     {},
+                                     {Hex("A7 D0 70"), Hex("70")},
+                                     {Hex("00 0C"), Hex("80 0C")}},
+                      TChipFaultCase{"program_error",
+                                     {QStringLiteral("--program-error"), QStringLiteral("0xC0000")},
+                                     QByteArray(kPageSize, '\0'),
+                                     {Hex("70"), Hex("FF 00 0C")},
+                                     {Hex("90 0C"), Hex("F0 F1 F2")}},
+                      TChipFaultCase{"erase_error",
+                                     {QStringLiteral("--erase-error")},
+                                     {},
+                                     {Hex("A7 D0 70"), Hex("FF 00 0C")},
+                                     {Hex("A0 0C"), Hex("F0 F1 F2")}},
+                      TChipFaultCase{"check_mismatch_twice",
+                                     {QStringLiteral("--check-mismatch"), QStringLiteral("2")},
+                                     QByteArray(kPageSize, '\0'),
+                                     {Hex("FD"), Hex("FD"), Hex("FD")},
+                                     {Inverted(ZeroCheck()), Inverted(ZeroCheck()), ZeroCheck()}}),
     [](const ::testing::TestParamInfo<TChipFaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChipLoaderTest, BytesAtAnotherSpeedAreLineGarbage) {
@@ -211,7 +217,8 @@ TEST_F(ChipLoaderTest, LineTimingPacesEveryByte) {
     ASSERT_EQ(timed.port.Read(1), Hex("B0"));
     timed.port.Write(Hex("FB"));
     EXPECT_EQ(timed.port.Read(8), QByteArray("VER.1.00"));
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("sync_and_version_ms_at_9600", std::to_string(ms));
     timed.End();
     // Paced replies leave one byte at a time.

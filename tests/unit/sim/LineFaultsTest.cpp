@@ -1,11 +1,10 @@
 // What the line faults make of the card's replies, and how a session starts and ends.
-#include <gtest/gtest.h>
+#include "tests/support/RunProcess.h"
+#include "tests/unit/sim/SimSession.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include "tests/support/RunProcess.h"
-#include "tests/unit/sim/SimSession.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,10 +21,10 @@ class LineFaultTest : public ::testing::TestWithParam<TLineFaultCase> {};
 TEST_P(LineFaultTest, ShapesTheReplies) {
     const TLineFaultCase& c = GetParam();
     TSimSession s;
-    ASSERT_TRUE(s.Start(QStringList{QStringLiteral("--mode"), QStringLiteral("chip"),
-                                    QStringLiteral("--no-line-timing")} +
-                            c.args,
-                        9600));
+    ASSERT_TRUE(s.Start(
+        QStringList{QStringLiteral("--mode"), QStringLiteral("chip"), QStringLiteral("--no-line-timing")} +
+            c.args,
+        9600));
     s.port.Write(QByteArray(16, '\0') + Hex("B0 70 70 FB"));
     EXPECT_EQ(s.port.Read(static_cast<int>(c.expected.size())).toHex(' '), c.expected.toHex(' '));
     EXPECT_EQ(s.port.Read(1, 200).toHex(' '), "") << "nothing more";
@@ -37,37 +36,53 @@ const QByteArray kVersion("VER.1.00");
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LineFaultTest,
-    ::testing::Values(
-        TLineFaultCase{"none", {}, Hex("B0 80 00 80 00") + kVersion},
-        TLineFaultCase{"silent", {QStringLiteral("--silent")}, {}, "silent: sync not sent"},
-        TLineFaultCase{"silent_from", {QStringLiteral("--silent-from"), QStringLiteral("status@2")}, Hex("B0 80 00")},
-        TLineFaultCase{"drop", {QStringLiteral("--drop"), QStringLiteral("status@2")}, Hex("B0 80 00") + kVersion,
-                       "dropped: status"},
-        TLineFaultCase{"drop_any_third", {QStringLiteral("--drop"), QStringLiteral("any@3")},
-                       Hex("B0 80 00") + kVersion},
-        TLineFaultCase{"drop_every_status", {QStringLiteral("--drop"), QStringLiteral("status@*")}, Hex("B0") + kVersion},
-        TLineFaultCase{"corrupt_byte", {QStringLiteral("--corrupt"), QStringLiteral("status:1")},
-                       Hex("B0 80 FF 80 00") + kVersion, "corrupted byte 1 of status"},
-        TLineFaultCase{"corrupt_middle", {QStringLiteral("--corrupt"), QStringLiteral("version")},
-                       Hex("B0 80 00 80 00 56 45 52 2E CE 2E 30 30")},
-        TLineFaultCase{"wrong_echo", {QStringLiteral("--wrong-echo"), QStringLiteral("sync")},
-                       Hex("B1 80 00 80 00") + kVersion},
-        TLineFaultCase{"stray", {QStringLiteral("--stray"), QStringLiteral("status@2")},
-                       Hex("B0 80 00 FF 80 00") + kVersion, "stray bytes before status"},
-        TLineFaultCase{"surplus", {QStringLiteral("--surplus"), QStringLiteral("sync:AA55")},
-                       Hex("B0 AA 55 80 00 80 00") + kVersion},
-        TLineFaultCase{"split", {QStringLiteral("--split"), QStringLiteral("version:4:5")},
-                       Hex("B0 80 00 80 00") + kVersion, "version split in 4 pieces"},
-        TLineFaultCase{"combined",
-                       {QStringLiteral("--drop"), QStringLiteral("sync"), QStringLiteral("--stray"),
-                        QStringLiteral("version:0102"), QStringLiteral("--corrupt"), QStringLiteral("status@2:0")},
-                       Hex("80 00 7F 00 01 02") + kVersion}),
+    ::testing::Values(TLineFaultCase{"none", {}, Hex("B0 80 00 80 00") + kVersion},
+                      TLineFaultCase{"silent", {QStringLiteral("--silent")}, {}, "silent: sync not sent"},
+                      TLineFaultCase{"silent_from",
+                                     {QStringLiteral("--silent-from"), QStringLiteral("status@2")},
+                                     Hex("B0 80 00")},
+                      TLineFaultCase{"drop",
+                                     {QStringLiteral("--drop"), QStringLiteral("status@2")},
+                                     Hex("B0 80 00") + kVersion,
+                                     "dropped: status"},
+                      TLineFaultCase{"drop_any_third",
+                                     {QStringLiteral("--drop"), QStringLiteral("any@3")},
+                                     Hex("B0 80 00") + kVersion},
+                      TLineFaultCase{"drop_every_status",
+                                     {QStringLiteral("--drop"), QStringLiteral("status@*")},
+                                     Hex("B0") + kVersion},
+                      TLineFaultCase{"corrupt_byte",
+                                     {QStringLiteral("--corrupt"), QStringLiteral("status:1")},
+                                     Hex("B0 80 FF 80 00") + kVersion,
+                                     "corrupted byte 1 of status"},
+                      TLineFaultCase{"corrupt_middle",
+                                     {QStringLiteral("--corrupt"), QStringLiteral("version")},
+                                     Hex("B0 80 00 80 00 56 45 52 2E CE 2E 30 30")},
+                      TLineFaultCase{"wrong_echo",
+                                     {QStringLiteral("--wrong-echo"), QStringLiteral("sync")},
+                                     Hex("B1 80 00 80 00") + kVersion},
+                      TLineFaultCase{"stray",
+                                     {QStringLiteral("--stray"), QStringLiteral("status@2")},
+                                     Hex("B0 80 00 FF 80 00") + kVersion,
+                                     "stray bytes before status"},
+                      TLineFaultCase{"surplus",
+                                     {QStringLiteral("--surplus"), QStringLiteral("sync:AA55")},
+                                     Hex("B0 AA 55 80 00 80 00") + kVersion},
+                      TLineFaultCase{"split",
+                                     {QStringLiteral("--split"), QStringLiteral("version:4:5")},
+                                     Hex("B0 80 00 80 00") + kVersion,
+                                     "version split in 4 pieces"},
+                      TLineFaultCase{"combined",
+                                     {QStringLiteral("--drop"), QStringLiteral("sync"),
+                                      QStringLiteral("--stray"), QStringLiteral("version:0102"),
+                                      QStringLiteral("--corrupt"), QStringLiteral("status@2:0")},
+                                     Hex("80 00 7F 00 01 02") + kVersion}),
     [](const ::testing::TestParamInfo<TLineFaultCase>& info) { return std::string(info.param.name); });
 
 TEST(SimSessionTest, PullingTheCableEndsTheSession) {
     TSimSession s;
-    ASSERT_TRUE(s.Start({QStringLiteral("--no-line-timing"), QStringLiteral("--unplug"), QStringLiteral("status@2")},
-                        9600));
+    ASSERT_TRUE(s.Start(
+        {QStringLiteral("--no-line-timing"), QStringLiteral("--unplug"), QStringLiteral("status@2")}, 9600));
     s.port.Write(QByteArray(16, '\0') + Hex("B0"));
     EXPECT_EQ(s.port.Read(1), Hex("B0"));
     EXPECT_EQ(s.Ask(Hex("70"), 2), Hex("80 00"));
@@ -126,8 +141,8 @@ TEST(SimSessionTest, RefusesBadCommandLines) {
         EXPECT_TRUE(r.err.startsWith("flashsim: ")) << r.err.constData();
         EXPECT_FALSE(r.out.contains("READY"));
     }
-    const TProcessResult missing =
-        RunProcess(QStringLiteral(FLASHSIM_PATH), {QStringLiteral("--preload"), QStringLiteral("/nonexistent")});
+    const TProcessResult missing = RunProcess(QStringLiteral(FLASHSIM_PATH),
+                                              {QStringLiteral("--preload"), QStringLiteral("/nonexistent")});
     EXPECT_EQ(missing.exitCode, 1);
 }
 

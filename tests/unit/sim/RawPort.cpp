@@ -25,13 +25,16 @@ speed_t SpeedOf(int baud) {
 }
 
 int MsLeft(std::chrono::steady_clock::time_point end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 } // namespace
 
-TRawPort::~TRawPort() { Close(); }
+TRawPort::~TRawPort() {
+    Close();
+}
 
 bool TRawPort::Open(const QString& path, int baud) {
     fd_ = open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -72,7 +75,8 @@ QByteArray TRawPort::Read(int count, int timeoutMs) {
         if (poll(&fd, 1, MsLeft(end)) <= 0)
             break;
         char buffer[512];
-        const ssize_t n = read(fd_, buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(count - got.size())));
+        const ssize_t n =
+            read(fd_, buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(count - got.size())));
         if (n <= 0)
             break;
         got.append(buffer, static_cast<int>(n));

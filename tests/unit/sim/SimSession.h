@@ -1,17 +1,20 @@
 // A simulator started for one test, with the test's raw end of the line already open.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "image/ProgramImage.h"
 #include "tests/support/SimProcess.h"
 #include "tests/unit/sim/RawPort.h"
 
+#include <gtest/gtest.h>
+
 // "80 0C" -> the two bytes.
-inline QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+inline QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 inline QByteArray Le16(int value) {
-    return QByteArray(1, static_cast<char>(value & 0xFF)) + QByteArray(1, static_cast<char>((value >> 8) & 0xFF));
+    return QByteArray(1, static_cast<char>(value & 0xFF)) +
+           QByteArray(1, static_cast<char>((value >> 8) & 0xFF));
 }
 
 class TSimSession {

@@ -1,9 +1,9 @@
 // The simulated sub-system card in its two protocols.
-#include <gtest/gtest.h>
-
 #include "subsystem/crc.h"
 #include "subsystem/packet.h"
 #include "tests/unit/sim/SimSession.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,9 +31,13 @@ QByteArray Data(int size, int seed) {
 
 // ---- packet protocol
 
-QByteArray PacketRequest(const QByteArray& payload, uint16_t value = 0x0900) { return BuildPacket(0x78, value, payload); }
+QByteArray PacketRequest(const QByteArray& payload, uint16_t value = 0x0900) {
+    return BuildPacket(0x78, value, payload);
+}
 
-QByteArray Le32(int value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+QByteArray Le32(int value) {
+    return Le16(value & 0xFFFF) + Le16(value >> 16);
+}
 
 class PacketCardTest : public ::testing::Test {
 protected:
@@ -43,7 +47,8 @@ protected:
         s.port.Write(request);
         const QByteArray frame = s.ReadReplyFrame();
         TCommsPacketRec reply;
-        EXPECT_EQ(ParsePacket(frame, 1, static_cast<uint8_t>(frame.size()), reply), 0) << frame.toHex(' ').constData();
+        EXPECT_EQ(ParsePacket(frame, 1, static_cast<uint8_t>(frame.size()), reply), 0)
+            << frame.toHex(' ').constData();
         EXPECT_EQ(reply.PacketType, 0x79);
         return reply;
     }
@@ -66,7 +71,8 @@ TEST_F(PacketCardTest, DetectsWritesBlocksAndFlashesThem) {
     const TCommsPacketRec detect = Ask(PacketRequest(Hex("07 00 00 40 00 08 00 20 00")));
     EXPECT_EQ(detect.Value, 0x0900);
     EXPECT_EQ(detect.Payload.left(7), Hex("07 01 00 40 00 08 00"));
-    EXPECT_EQ(detect.Payload.mid(7, 32), QByteArray(reinterpret_cast<const char*>(OldCard().data()) + 0x80040, 32));
+    EXPECT_EQ(detect.Payload.mid(7, 32),
+              QByteArray(reinterpret_cast<const char*>(OldCard().data()) + 0x80040, 32));
 
     const QByteArray image = Data(150, 1);
     EXPECT_EQ(Ask(Block(0, image.left(100))).Payload.left(2), Hex("02 01"));
@@ -86,7 +92,8 @@ TEST_F(PacketCardTest, RefusesAFlashWhoseCrcDoesNotMatch) {
     EXPECT_EQ(Ask(Flash(100, Data(100, 3))).Payload.left(2), Hex("03 00"));
     EXPECT_EQ(Ask(Block(0x10000, image)).Payload.left(2), Hex("02 00")) << "outside the program area";
     const QByteArray flash = s.End();
-    EXPECT_EQ(flash.mid(0x80000, 0x2000), QByteArray(reinterpret_cast<const char*>(OldCard().data()) + 0x80000, 0x2000));
+    EXPECT_EQ(flash.mid(0x80000, 0x2000),
+              QByteArray(reinterpret_cast<const char*>(OldCard().data()) + 0x80000, 0x2000));
 }
 
 TEST_F(PacketCardTest, AnswersOnlyItsDilSwitchWhenTheRequestSaysSo) {
@@ -128,7 +135,8 @@ QByteArray FixedPassword(const QByteArray& password) {
 
 // A block request with its FD bytes stuffed; data are the swapped pairs as sent.
 QByteArray FixedBlock(int offset, const QByteArray& data) {
-    QByteArray body = Hex("1A 00 1D 00 00 00 5D 00 00 00") + Le16(offset) + Hex("5A 00") + data + Hex("00 00 C4");
+    QByteArray body =
+        Hex("1A 00 1D 00 00 00 5D 00 00 00") + Le16(offset) + Hex("5A 00") + data + Hex("00 00 C4");
     const uint8_t check = Xor(body, 0, static_cast<int>(body.size()) - 1);
     QByteArray frame = Hex("FD 31");
     for (char c : body) {
@@ -161,13 +169,16 @@ QByteArray FixedFlash(int words) {
 
 TEST(FixedFrameCardTest, DetectsTakesThePasswordAndFlashesUnswappedBlocks) {
     TSimSession s;
-    ASSERT_TRUE(s.Start(SubSys("fixed", {QStringLiteral("--password"), QStringLiteral("0102030405")}), 57600));
+    ASSERT_TRUE(
+        s.Start(SubSys("fixed", {QStringLiteral("--password"), QStringLiteral("0102030405")}), 57600));
     EXPECT_EQ(s.Ask(kFixedDetect, 20), Hex("FD 31 2E 00 1D 00 03 00 01 00 02 00 03 00 00 00 0E 3E FD 39"));
 
     // Blocks before an accepted password are not taken.
     s.port.Write(FixedBlock(0, QByteArray(180, '\0')));
-    EXPECT_EQ(s.Ask(FixedPassword(Hex("0102030406")), 16), Hex("FD 31 2E 00 02 00 00 00 03 00 00 00 0A 25 FD 39"));
-    EXPECT_EQ(s.Ask(FixedPassword(Hex("0102030405")), 16), Hex("FD 31 2E 00 02 00 01 00 03 00 00 00 0A 24 FD 39"));
+    EXPECT_EQ(s.Ask(FixedPassword(Hex("0102030406")), 16),
+              Hex("FD 31 2E 00 02 00 00 00 03 00 00 00 0A 25 FD 39"));
+    EXPECT_EQ(s.Ask(FixedPassword(Hex("0102030405")), 16),
+              Hex("FD 31 2E 00 02 00 01 00 03 00 00 00 0A 24 FD 39"));
 
     QByteArray data = Data(180, 5);
     data[10] = '\xFD'; // stuffed on the wire
