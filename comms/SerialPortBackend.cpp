@@ -11,6 +11,7 @@
 
 TSerialPortBackend::TSerialPortBackend(QObject* parent) : TPortBackend(parent) {
     lineTimer_.setSingleShot(true);
+    lineTimer_.setTimerType(Qt::PreciseTimer); // a coarse timer may fire early or 5 % late
     connect(&lineTimer_, &QTimer::timeout, this, &TSerialPortBackend::CheckOutputEmpty);
     connect(&port_, &QSerialPort::readyRead, this, [this] { Received(port_.readAll()); });
     connect(&port_, &QSerialPort::bytesWritten, this, &TSerialPortBackend::CheckOutputEmpty);
