@@ -17,11 +17,11 @@
 #include "comms/ConnectionSetup.h"
 #include "image/Compatibility.h"
 #include "subsystem/SubSystemSelect.h"
+#include "subsystem/SubSystemSession.h"
 #include "subsystem/packet.h"
 
 class TProgramFile;
 class TSerialUsbComms;
-class TSubSystemSession;
 
 // The recovery ID codes, seven equal bytes each: the erased state, and all zeros.
 constexpr uint8_t kRecoveryIdFill1 = 0xFF;
@@ -47,7 +47,7 @@ enum class TOperationOutcome {
     LinkError, // no usable interface, the port would not open, no response, the link was lost
 };
 
-class TBootLoader : public QObject {
+class TBootLoader : public QObject, public TSubSystemHost {
     Q_OBJECT
 public:
     TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent = nullptr);
@@ -66,15 +66,15 @@ public:
     void PortLinkLost(const QString& reason);
 
     // The ending of a completed operation; the sub-system engine finishes through these too.
-    void FinishOperation(TMessageKind kind, const QString& text, bool restore);
-    void CompleteRead();
+    void FinishOperation(TMessageKind kind, const QString& text, bool restore) override;
+    void CompleteRead() override;
     void ResetWindowAfterOperation();
 
     // The "-ID" code of the command line, which wins over the image's and the recovery codes.
     void SetCommandLineId(const std::optional<TIdCode>& id) { commandLineId_ = id; }
     // Link choices that replace the stored settings (for one run of the command line program).
     void SetLinkOptions(const TLinkOptions& options) { linkOptions_ = options; }
-    // The engine that handles images of the sub-system layout; null until one exists.
+    // The engine that handles images of the sub-system layout (one is made with this engine).
     void AttachSubSystemSession(TSubSystemSession* session) { subSystem_ = session; }
 
     const BootState& State() const { return state_; }
@@ -121,8 +121,20 @@ private:
     void CompleteProgramming();
     void ShowStepName();
     void MarkStatus(const QString& word);
-    void SetStatusText(const QString& text);
-    void SetProgress(int position, int maximum);
+    void SetStatusText(const QString& text) override;
+    void SetProgress(int position, int maximum) override;
+
+    // What the sub-system engine needs of this one (BootSubSystem.cpp).
+    bool PortReady() const override;
+    void StartResponseTimer(int ms) override;
+    void StopResponseTimer() override;
+    QString StatusText() const override { return statusText_; }
+    int ProgressPosition() const override { return progressPosition_; }
+    int ProgressMaximum() const override { return progressMaximum_; }
+    OperationKind Operation() const override { return state_.operationKind; }
+    bool CheckConnectedCard(const TPage& chipPage, CompatResult& verdict) override;
+    void EndRefused() override;
+    void FailOperation(const QString& text) override;
     void UpdateTitle();
     void EndOperation(TOperationOutcome outcome);
     bool DeviceSetByOperator() const;

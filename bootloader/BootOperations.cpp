@@ -8,7 +8,7 @@
 #include "comms/SerialUsbComms.h"
 #include "comms/Settings.h"
 #include "image/ProgramFile.h"
-#include "subsystem/SubSystemSession.h"
+#include "subsystem/Vestrin.h"
 
 namespace {
 
@@ -51,6 +51,7 @@ TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi
         if (!FiredEarly(pauseTimer_, pauseClock_, pauseMs_))
             WriteCommand();
     });
+    subSystem_ = new TVestrin(comms_, file_.image, ui_, *this, this);
     connect(&waitTimer_, &QTimer::timeout, this, [this] {
         if (FiredEarly(waitTimer_, waitClock_, waitMs_))
             return;
@@ -124,10 +125,9 @@ void TBootLoader::StartOperation() {
     if (!OpenLink())
         return;
     if (file_.image.layout == mlSubSystem) {
-        if (subSystem_ != nullptr) {
-            subSystem_->StartSession();
+        if (subSystem_ != nullptr && subSystem_->StartSession())
             return;
-        }
+        // Nothing was sent (no engine, or an image too short for a session).
         ResetWindowAfterOperation();
         EndOperation(TOperationOutcome::Refused);
         return;
