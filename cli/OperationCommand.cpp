@@ -149,9 +149,9 @@ int RunOperation(OperationKind kind, const QStringList& args) {
             ui.ShowMessageForm(mkError, LoadStatusReport(file.image.status));
         return Result(ui, kind, exUsageOrFile);
     }
-    if (file.image.layout == mlSubSystem) {
-        ui.ShowMessageForm(mkError, QStringLiteral("Sub-system images are not supported by this version of "
-                                                   "flashprog-cli yet; use a controller card image"));
+    if (file.image.layout == mlSubSystem && kind == okErase) {
+        // A sub-system session always writes the file's program into the card.
+        ui.ShowMessageForm(mkError, QStringLiteral("A sub-system card cannot be erased on its own; use program"));
         return Result(ui, kind, exUsageOrFile);
     }
 
