@@ -107,3 +107,15 @@ bool TSimProcess::WaitForLog(const QString& text, int timeoutMs) const {
     }
     return true;
 }
+
+QByteArray ReceivedBytes(const QString& log) {
+    QByteArray bytes;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() < 4 || f[1] != QLatin1String("rx"))
+            continue;
+        for (qsizetype i = 3; i < f.size() && f[i].size() == 2; ++i)
+            bytes.append(static_cast<char>(f[i].toInt(nullptr, 16)));
+    }
+    return bytes;
+}

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <vector>
 
+// Every byte the card received, in order, from a line log.
+QByteArray ReceivedBytes(const QString& log);
+
 class TSimProcess {
 public:
     TSimProcess() = default;
