@@ -19,53 +19,53 @@ uint32_t NextRandom(uint32_t& state) {
 
 } // namespace
 
-ProgramImage BuildExampleImage(const TExampleSpec& spec) {
+ProgramImage BuildExampleImage(const TExampleSpec& example) {
     ProgramImage image;
-    uint32_t state = spec.seed;
-    for (int a = spec.firstAddress; a <= spec.lastAddress; ++a)
+    uint32_t state = example.seed;
+    for (int a = example.firstAddress; a <= example.lastAddress; ++a)
         image.bytes[static_cast<size_t>(a)] = static_cast<uint8_t>(NextRandom(state));
 
-    const bool subSystem = spec.firstAddress >= 0x80000 && spec.lastAddress <= 0x8F7FD;
-    const int block = spec.firstAddress + (subSystem ? 0x40 : 0);
+    const bool subSystem = example.firstAddress >= 0x80000 && example.lastAddress <= 0x8F7FD;
+    const int block = example.firstAddress + (subSystem ? 0x40 : 0);
     auto& b = image.bytes;
     auto at = [&](int offset) -> uint8_t& { return b[static_cast<size_t>(block + offset)]; };
     at(0) = 0x12;
     at(15) = 0xCD;
-    at(6) = spec.productCode;
-    at(9) = static_cast<uint8_t>(0x01 | (spec.programMode & 7) << 1 | (spec.verifyVariant ? 0x20 : 0));
-    const auto qty = static_cast<uint8_t>(spec.skipAreas.size());
-    at(10) = static_cast<uint8_t>(0x01 | (spec.usbInterface ? 0x02 : 0) | (qty & 3) << 3 |
-                                  (spec.calibLength > 0 ? 0x20 : 0));
-    at(11) = static_cast<uint8_t>(spec.pcbNo);
-    at(12) = static_cast<uint8_t>(spec.pcbNo >> 8);
-    at(13) = spec.versionMinor;
-    at(14) = spec.versionMajor;
+    at(6) = example.productCode;
+    at(9) = static_cast<uint8_t>(0x01 | (example.programMode & 7) << 1 | (example.verifyVariant ? 0x20 : 0));
+    const auto qty = static_cast<uint8_t>(example.skipAreas.size());
+    at(10) = static_cast<uint8_t>(0x01 | (example.usbInterface ? 0x02 : 0) | (qty & 3) << 3 |
+                                  (example.calibLength > 0 ? 0x20 : 0));
+    at(11) = static_cast<uint8_t>(example.pcbNo);
+    at(12) = static_cast<uint8_t>(example.pcbNo >> 8);
+    at(13) = example.versionMinor;
+    at(14) = example.versionMajor;
     if (!subSystem) {
-        for (size_t i = 0; i < spec.skipAreas.size(); ++i) {
-            Put32(b, block + 16 + 8 * static_cast<int>(i), static_cast<uint32_t>(spec.skipAreas[i].first));
-            Put32(b, block + 20 + 8 * static_cast<int>(i), static_cast<uint32_t>(spec.skipAreas[i].last));
+        for (size_t i = 0; i < example.skipAreas.size(); ++i) {
+            Put32(b, block + 16 + 8 * static_cast<int>(i), static_cast<uint32_t>(example.skipAreas[i].first));
+            Put32(b, block + 20 + 8 * static_cast<int>(i), static_cast<uint32_t>(example.skipAreas[i].last));
         }
-        if (spec.calibLength > 0) {
+        if (example.calibLength > 0) {
             // The calibration copy in the block carries its own checksum in its last two bytes.
             uint32_t sum = 0;
-            for (int i = 0; i < spec.calibLength - 2; ++i)
+            for (int i = 0; i < example.calibLength - 2; ++i)
                 sum += at(40 + i);
-            at(40 + spec.calibLength - 2) = static_cast<uint8_t>(sum);
-            at(40 + spec.calibLength - 1) = static_cast<uint8_t>(sum >> 8);
+            at(40 + example.calibLength - 2) = static_cast<uint8_t>(sum);
+            at(40 + example.calibLength - 1) = static_cast<uint8_t>(sum >> 8);
         }
     }
 
     const bool classified = image.ClassifyLayout();
     Q_ASSERT(classified);
     for (int i = 0; i < kIdCodeLength && !subSystem; ++i)
-        b[static_cast<size_t>(image.range.idCodeAddresses[i])] = spec.idCode[i];
+        b[static_cast<size_t>(image.range.idCodeAddresses[i])] = example.idCode[i];
     image.ClassifyLayout(); // the block copy must see the final bytes
     ProductInfo info = DecodeProductInfo(image.blockCopy, image.layout);
-    if (spec.calibLength > 0)
+    if (example.calibLength > 0)
         WriteCalibrationToImage(image, info);
     WriteFileChecksum(image, ComputeFileChecksum(image, info));
     image.ClassifyLayout();
-    image.fileName = spec.fileName;
+    image.fileName = example.fileName;
     return image;
 }
 

@@ -27,7 +27,7 @@ struct TExampleSpec {
 };
 
 // The image with data, product block, ID code, calibration and both checksums in place.
-ProgramImage BuildExampleImage(const TExampleSpec& spec);
+ProgramImage BuildExampleImage(const TExampleSpec& example);
 
 // The examples bundled in examples/.
 std::vector<TExampleSpec> BundledExamples();

@@ -16,9 +16,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
         return 1;
     }
-    for (const TExampleSpec& spec : BundledExamples()) {
-        QFile file(out.filePath(spec.fileName));
-        if (!file.open(QIODevice::WriteOnly) || file.write(WriteIntelHex(BuildExampleImage(spec))) < 0) {
+    for (const TExampleSpec& example : BundledExamples()) {
+        QFile file(out.filePath(example.fileName));
+        if (!file.open(QIODevice::WriteOnly) || file.write(WriteIntelHex(BuildExampleImage(example))) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
             return 1;
         }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shared by ./run and ./test: installs the Debian packages the build needs when any is
-# missing, then configures and builds incrementally into build/.
+# missing, then configures and builds incrementally into build/. With --sanitize it also
+# builds build-sanitize/: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the
+# fuzz targets, the second build that ./test runs the whole suite in.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev libftdi1-dev libusb-1.0-0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     srecord binutils socat
+    clang libclang-rt-14-dev
 )
 
 missing=()
@@ -23,8 +26,18 @@ if ((${#missing[@]})); then
 fi
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$top/build"
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$top" -B "$build" -G Ninja >&2
+
+# build_into DIR [cmake options]: configures DIR on first use, then builds it incrementally.
+build_into() {
+    local dir="$1"
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$top" -B "$dir" -G Ninja "$@" >&2
+    fi
+    cmake --build "$dir" -j "$(nproc)" >&2
+}
+
+build_into "$top/build"
+if [ "${1:-}" = "--sanitize" ]; then
+    build_into "$top/build-sanitize" -DCMAKE_CXX_COMPILER=clang++ -DFLASHPROG_SANITIZE=ON -DFLASHPROG_FUZZ=ON
 fi
-cmake --build "$build" -j "$(nproc)" >&2

@@ -38,14 +38,14 @@ const QString& FullImageFile() {
 // The largest image a card takes: the 512K layout from 0x80000 to the top.
 const QString& Largest512KFile() {
     static const QString path = [] {
-        TExampleSpec spec;
-        spec.firstAddress = 0x80000;
-        spec.lastAddress = 0xFFFFF;
-        spec.pcbNo = 1052;
+        TExampleSpec example;
+        example.firstAddress = 0x80000;
+        example.lastAddress = 0xFFFFF;
+        example.pcbNo = 1052;
         const QString p = QDir::temp().filePath(QStringLiteral("bench-512k.hex"));
         QFile f(p);
         f.open(QIODevice::WriteOnly);
-        f.write(WriteIntelHex(BuildExampleImage(spec)));
+        f.write(WriteIntelHex(BuildExampleImage(example)));
         return p;
     }();
     return path;

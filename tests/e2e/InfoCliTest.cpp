@@ -59,10 +59,10 @@ TEST(InfoCli, IdOptionReplacesTheImagesCodeOrIsDroppedWithAWarning) {
 
 TEST(InfoCli, FailuresExitWithTwoAndTheSystemsMessage) {
     TTempFiles files;
-    TExampleSpec spec;
-    spec.firstAddress = 0xC0000;
-    spec.lastAddress = 0xC0FFF;
-    ProgramImage broken = BuildExampleImage(spec);
+    TExampleSpec example;
+    example.firstAddress = 0xC0000;
+    example.lastAddress = 0xC0FFF;
+    ProgramImage broken = BuildExampleImage(example);
     broken.bytes[0xC0800] ^= 1;
     struct Case {
         QString path;

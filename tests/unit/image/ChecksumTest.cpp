@@ -10,7 +10,7 @@
 
 namespace {
 
-TExampleSpec CalibratedSpec() {
+TExampleSpec CalibratedExample() {
     TExampleSpec s;
     s.fileName = QStringLiteral("cal.hex");
     s.firstAddress = 0xC0000;
@@ -22,7 +22,7 @@ TExampleSpec CalibratedSpec() {
 }
 
 TEST(FileChecksum, SkipAreasAndHeaderBytesAreLeftOut) {
-    ProgramImage image = BuildExampleImage(CalibratedSpec());
+    ProgramImage image = BuildExampleImage(CalibratedExample());
     const ProductInfo info = DecodeProductInfo(image.blockCopy, image.layout);
     const uint32_t base = ComputeFileChecksum(image, info);
     EXPECT_EQ(base, ReadStoredFileChecksum(image));
@@ -115,7 +115,7 @@ protected:
 };
 
 TEST_F(Repair, FixChecksumMakesAMismatchedFileProgrammable) {
-    ProgramImage image = BuildExampleImage(CalibratedSpec());
+    ProgramImage image = BuildExampleImage(CalibratedExample());
     image.bytes[0xC0100] ^= 0x01;
     Load(image);
     ASSERT_EQ(file.image.status, lsChecksumMismatch);
@@ -127,7 +127,7 @@ TEST_F(Repair, FixChecksumMakesAMismatchedFileProgrammable) {
 }
 
 TEST_F(Repair, FixChecksumWaitsForTheCalibrationChecksum) {
-    ProgramImage image = BuildExampleImage(CalibratedSpec());
+    ProgramImage image = BuildExampleImage(CalibratedExample());
     image.bytes[0xC0000 + 40] ^= 0x01; // calibration copy in the block: both checksums now wrong
     Load(image);
     ASSERT_EQ(file.image.status, lsChecksumMismatch);
@@ -137,7 +137,7 @@ TEST_F(Repair, FixChecksumWaitsForTheCalibrationChecksum) {
 }
 
 TEST_F(Repair, FixCalChecksumNeedsARightFileChecksum) {
-    ProgramImage image = BuildExampleImage(CalibratedSpec());
+    ProgramImage image = BuildExampleImage(CalibratedExample());
     image.bytes[0xC0000 + 40] ^= 0x01;
     Load(image);
     EXPECT_FALSE(file.FixCalChecksum());
@@ -145,7 +145,7 @@ TEST_F(Repair, FixCalChecksumNeedsARightFileChecksum) {
 }
 
 TEST_F(Repair, NothingBecomesProgrammableThatFailedForAnotherReason) {
-    ProgramImage image = BuildExampleImage(CalibratedSpec());
+    ProgramImage image = BuildExampleImage(CalibratedExample());
     image.bytes[0xC000F] = 0x00; // guard byte gone
     Load(image);
     ASSERT_EQ(file.image.status, lsNoProductInfo);
@@ -155,7 +155,7 @@ TEST_F(Repair, NothingBecomesProgrammableThatFailedForAnotherReason) {
 }
 
 TEST_F(Repair, CalibrationEditReachesTheImage) {
-    Load(BuildExampleImage(CalibratedSpec()));
+    Load(BuildExampleImage(CalibratedExample()));
     ASSERT_TRUE(file.programmingActionsOn);
     ProductInfo edited = file.fileInfo;
     edited.calibData[3] = 0xA5;

@@ -29,10 +29,10 @@ protected:
 };
 
 TEST_F(ExternalTools, SrecCatFilesLoadByteForByte) {
-    for (const TExampleSpec& spec : BundledExamples()) {
-        SCOPED_TRACE(qPrintable(spec.fileName));
-        const ProgramImage image = BuildExampleImage(spec);
-        const int first = spec.firstAddress;
+    for (const TExampleSpec& example : BundledExamples()) {
+        SCOPED_TRACE(qPrintable(example.fileName));
+        const ProgramImage image = BuildExampleImage(example);
+        const int first = example.firstAddress;
         const int last = image.layout == mlSubSystem ? 0x8FFFF : image.range.top;
         const QString hex = files.Path(QStringLiteral("srec.hex"));
         const TProcessResult r = RunProcess(QStringLiteral("srec_cat"),
@@ -47,9 +47,9 @@ TEST_F(ExternalTools, SrecCatFilesLoadByteForByte) {
 }
 
 TEST_F(ExternalTools, ObjcopyBelow64KiBLoadsByteForByte) {
-    const TExampleSpec spec = BundledExamples()[1];
-    ASSERT_EQ(spec.firstAddress, 0x0C000);
-    const ProgramImage image = BuildExampleImage(spec);
+    const TExampleSpec example = BundledExamples()[1];
+    ASSERT_EQ(example.firstAddress, 0x0C000);
+    const ProgramImage image = BuildExampleImage(example);
     const QString hex = files.Path(QStringLiteral("objcopy.hex"));
     const TProcessResult r = RunProcess(QStringLiteral("objcopy"), {"-I", "binary", "-O", "ihex", "--change-addresses",
                                                                     "0xC000", Blob(image, 0xC000, 0xFFFF), hex});

@@ -160,7 +160,7 @@ TEST(HexLoader, NoReadPermissionIsLikeAMissingFile) {
 TEST(HexLoader, HostileContentEndsInTheFirstLinesVerdict) {
     QByteArray junk(4 << 20, '\0');
     for (int i = 0; i < junk.size(); ++i)
-        junk[i] = static_cast<char>((i * 7919) >> 3);
+        junk[i] = static_cast<char>((static_cast<uint32_t>(i) * 7919u) >> 3);
     QByteArray longLine = ":" + QByteArray(100000, 'A');
     const QByteArray overlongValid = HexRecord(0, 0xC000, QByteArray(255, '\x11')) + "\n" + kEof;
     struct Case {

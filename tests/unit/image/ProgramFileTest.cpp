@@ -10,7 +10,7 @@
 
 namespace {
 
-TExampleSpec Spec256() {
+TExampleSpec Example256() {
     TExampleSpec s;
     s.fileName = QStringLiteral("p.hex");
     s.firstAddress = 0xC0000;
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(OpenFile, CleanLoadTurnsProgrammingOn) {
-    Open(BuildExampleImage(Spec256()));
+    Open(BuildExampleImage(Example256()));
     EXPECT_EQ(file.image.status, lsOk);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_TRUE(file.programmingActionsOn);
@@ -57,7 +57,7 @@ TEST_F(OpenFile, VerdictsAfterTheLoaderSucceeded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramImage image = BuildExampleImage(Spec256());
+        ProgramImage image = BuildExampleImage(Example256());
         c.change(image);
         ui.shown.clear();
         Open(image);
@@ -69,7 +69,7 @@ TEST_F(OpenFile, VerdictsAfterTheLoaderSucceeded) {
 }
 
 TEST_F(OpenFile, AreaErrorsKeepProgrammingOffButTheStatusOk) {
-    TExampleSpec s = Spec256();
+    TExampleSpec s = Example256();
     s.skipAreas = {{0xC0F00, 0xC0E00}};
     Open(BuildExampleImage(s));
     EXPECT_EQ(file.image.status, lsOk);
@@ -80,14 +80,14 @@ TEST_F(OpenFile, AreaErrorsKeepProgrammingOffButTheStatusOk) {
 
 TEST_F(OpenFile, CommandLineIdCodeReplacesTheImagesOnlyWhenGiven) {
     const TIdCode given{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00};
-    Open(BuildExampleImage(Spec256()), given);
+    Open(BuildExampleImage(Example256()), given);
     EXPECT_EQ(file.idCodeInUse, given);
-    Open(BuildExampleImage(Spec256()));
+    Open(BuildExampleImage(Example256()));
     EXPECT_EQ(file.idCodeInUse, (TIdCode{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(OpenFile, ASubSystemImageKeepsTheLastImageIdCode) {
-    Open(BuildExampleImage(Spec256()));
+    Open(BuildExampleImage(Example256()));
     TExampleSpec sub;
     sub.firstAddress = 0x80000;
     sub.lastAddress = 0x81FFF;
@@ -111,12 +111,12 @@ TEST_F(OpenFile, OnlyALowerCaseBinEndingLoadsRaw) {
 }
 
 TEST_F(OpenFile, TheBundledExamplesAreUpToDateAndLoadCleanly) {
-    for (const TExampleSpec& spec : BundledExamples()) {
-        SCOPED_TRACE(qPrintable(spec.fileName));
-        const QString path = QStringLiteral(FLASHPROG_SOURCE_DIR "/examples/") + spec.fileName;
+    for (const TExampleSpec& example : BundledExamples()) {
+        SCOPED_TRACE(qPrintable(example.fileName));
+        const QString path = QStringLiteral(FLASHPROG_SOURCE_DIR "/examples/") + example.fileName;
         QFile committed(path);
         ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
-        EXPECT_EQ(committed.readAll(), WriteIntelHex(BuildExampleImage(spec)))
+        EXPECT_EQ(committed.readAll(), WriteIntelHex(BuildExampleImage(example)))
             << "regenerate with: build/tools/mkexamples examples";
         file.OpenProgramFile(path);
         EXPECT_TRUE(file.LoadedCleanly());
