@@ -210,7 +210,11 @@ int RunOperation(OperationKind kind, const QStringList& args) {
         outcome = how;
         QCoreApplication::exit(0);
     });
-    ui.ShowProgressOnStderr();
+    // A sub-system card takes blocks whose size depends on the protocol it turns out to speak.
+    if (file.image.layout == mlSubSystem)
+        ui.ShowProgressOnStderr(QStringLiteral("block"), 0);
+    else
+        ui.ShowProgressOnStderr(QStringLiteral("page"), kPageSize);
     switch (kind) {
     case okErase:
         boot.EraseCommand();

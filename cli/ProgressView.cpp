@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "image/ProgramImage.h"
-
 namespace {
 
 constexpr int kBarWidth = 30;
@@ -51,13 +49,16 @@ void TProgressView::Progress(int position, int maximum) {
 
 QString TProgressView::Figures() const {
     const int pct = maximum_ > 0 ? position_ * 100 / maximum_ : 0;
-    QString text = QStringLiteral("page %1 of %2  %3%").arg(position_).arg(maximum_).arg(pct, 3);
+    QString text = QStringLiteral("%1 %2 of %3  %4%").arg(unit_).arg(position_).arg(maximum_).arg(pct, 3);
     const qint64 ms = pageClock_.isValid() ? pageClock_.elapsed() : 0;
     const int done = position_ - pagesAtStart_;
     if (ms > 0 && done > 0) {
-        const double bytesPerSecond = done * double(kPageSize) * 1000.0 / double(ms);
         const qint64 left = static_cast<qint64>((maximum_ - position_) * double(ms) / done / 1000.0);
-        text += QStringLiteral("  %1 bytes/s  %2 left").arg(qRound(bytesPerSecond)).arg(Duration(left));
+        if (unitBytes_ > 0) {
+            const double bytesPerSecond = done * double(unitBytes_) * 1000.0 / double(ms);
+            text += QStringLiteral("  %1 bytes/s").arg(qRound(bytesPerSecond));
+        }
+        text += QStringLiteral("  %1 left").arg(Duration(left));
     }
     return text;
 }

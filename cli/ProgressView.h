@@ -1,5 +1,6 @@
 // Progress of an operation on stderr: a redrawn bar (page n of N, percentage, bytes a second,
-// time left) when stderr is a terminal, plain lines otherwise.
+// time left) when stderr is a terminal, plain lines otherwise. The steps are pages, or the
+// blocks of a sub-system card.
 #pragma once
 
 #include <QElapsedTimer>
@@ -7,7 +8,9 @@
 
 class TProgressView {
 public:
-    explicit TProgressView(bool terminal) : terminal_(terminal) {}
+    // unitBytes: the bytes in one step; 0 when that is not known (no bytes a second then).
+    TProgressView(bool terminal, const QString& unit, int unitBytes)
+        : terminal_(terminal), unit_(unit), unitBytes_(unitBytes) {}
 
     void Status(const QString& text);
     void Progress(int position, int maximum);
@@ -20,6 +23,8 @@ private:
     QString Figures() const;
 
     bool terminal_;
+    QString unit_;
+    int unitBytes_;
     bool drawn_ = false;
     QString status_;
     int position_ = 0;

@@ -11,9 +11,9 @@
 #include "cli/ProductView.h"
 #include "subsystem/SubSystemSelect.h"
 
-void TTerminalUi::ShowProgressOnStderr() {
+void TTerminalUi::ShowProgressOnStderr(const QString& unit, int unitBytes) {
     if (!quiet)
-        progress_ = std::make_unique<TProgressView>(isatty(STDERR_FILENO));
+        progress_ = std::make_unique<TProgressView>(isatty(STDERR_FILENO), unit, unitBytes);
 }
 
 void TTerminalUi::Emit(const QJsonObject& object) {

@@ -20,8 +20,9 @@ public:
     int subSystemEntry = 0; // the sub-system entry to choose, from 1; 0 asks
     QStringList messages;   // every message shown, in order
 
-    // A progress bar (or plain progress lines) on stderr from now on.
-    void ShowProgressOnStderr();
+    // A progress bar (or plain progress lines) on stderr from now on, counting unit steps of
+    // unitBytes each (0: not known).
+    void ShowProgressOnStderr(const QString& unit, int unitBytes);
     // One JSON object on its own line on stdout (with --json only).
     void Emit(const QJsonObject& object);
 
