@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int32_t kSessionStart = 0x80000;
-constexpr int32_t kSessionLast = 0x8F7FD; // above it lies the card's own loader
-constexpr int32_t kMinSpan = 0x1000;      // a shorter image is not a sub-system program
+constexpr int32_t kSessionLast = 0x8F7FD; // the top of a sub-system program
+constexpr int32_t kMinSpan = 0x1000;      // how far above the start the last used byte must lie
 constexpr int32_t kSessionBaud = 57600;
 constexpr int kStepPauseMs = 10;
 constexpr int kMaxRx = 255;
