@@ -157,12 +157,11 @@ private:
 
     QTimer timer1_;
     int timer1Interval_ = kDefaultResponseMs;
-    // The pause before a command is written; replies reported meanwhile wait for the write.
+    // The pause before a command is written; bytes arriving meanwhile are dropped.
     QTimer pauseTimer_;
     QElapsedTimer pauseClock_;
     int pauseMs_ = 0;
     QByteArray pendingCommand_;
-    uint32_t deferredAvail_ = 0;
     // Every other wait (after a drain, after the slave's boot mode, before closing).
     QTimer waitTimer_;
     QElapsedTimer waitClock_;

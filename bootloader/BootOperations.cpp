@@ -239,7 +239,6 @@ void TBootLoader::ResetWindowAfterOperation() {
     pauseTimer_.stop();
     pauseMs_ = 0;
     pendingCommand_.clear();
-    deferredAvail_ = 0;
     waitTimer_.stop();
     afterWait_ = nullptr;
     state_.portReady = false;

@@ -34,7 +34,10 @@ void TBootLoader::PortTriggerAvail(uint16_t count) {
         return;
     }
     if (pauseMs_ > 0) {
-        deferredAvail_ += count;
+        // Nothing can answer a command that has not been written yet: a late surplus of the
+        // previous reply must not become the start of this one.
+        for (int i = 0; i < count; ++i)
+            comms_.GetChar();
         return;
     }
     if (state_.step == stInterrogateBaseCard) {

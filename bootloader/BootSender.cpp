@@ -107,8 +107,8 @@ void TBootLoader::SendBootCommand(const QByteArray& bytes, int replyLength, int 
         WriteCommand();
         return;
     }
-    // A timer instead of a sleep, so the window repaints; replies reported meanwhile are
-    // judged only once the command has been written.
+    // A timer instead of a sleep, so the window repaints; the input was flushed before it, and
+    // nothing that arrives before the command is written is taken as its reply.
     pauseMs_ = pauseMs;
     pauseClock_.start();
     pauseTimer_.start(pauseMs);
@@ -118,7 +118,6 @@ void TBootLoader::WriteCommand() {
     pauseTimer_.stop();
     pauseMs_ = 0;
     const QByteArray bytes = std::exchange(pendingCommand_, {});
-    const uint32_t deferred = std::exchange(deferredAvail_, 0);
     if (!state_.portReady || !comms_.Open())
         return;
     if (state_.awaitingReply)
@@ -127,8 +126,6 @@ void TBootLoader::WriteCommand() {
     // Armed after the write, so the event covers these bytes whatever the port did before.
     if (!state_.awaitingReply)
         comms_.ArmOutBuffFreeTrigger();
-    if (deferred > 0)
-        PortTriggerAvail(static_cast<uint16_t>(deferred));
 }
 
 void TBootLoader::SendBaseCardRequest(const QByteArray& payload) {

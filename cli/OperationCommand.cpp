@@ -126,7 +126,7 @@ int Result(TTerminalUi& ui, OperationKind kind, int exitCode) {
              {"operation", CommandName(kind)},
              {"outcome", OutcomeName(exitCode)},
              {"exit_code", exitCode},
-             {"message", ui.messages.isEmpty() ? QString() : ui.messages.last()}});
+             {"message", ui.lastMessage}});
     return exitCode;
 }
 

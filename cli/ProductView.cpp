@@ -1,5 +1,6 @@
 #include "cli/ProductView.h"
 
+#include "image/Checksums.h"
 #include "image/FlashInfoText.h"
 
 namespace {
@@ -13,15 +14,23 @@ QString CalibHex(const ProductInfo& r) {
 
 } // namespace
 
-QJsonObject FlashInfoJson(const ProductInfo& record) {
-    static const char* const keys[kFlashInfoRowCount] = {
-        "guard_bytes",  "product_code", "checksum",     "flash_aware", "pcb_no",      "soft_version",
-        "qty_skip_areas", "skip_area_1", "skip_area_2", "skip_area_3", "skip1_calib", "calib_checksum"};
-    const auto values = FlashInfoValues(record);
-    QJsonObject o;
-    for (int i = 0; i < kFlashInfoRowCount; ++i)
-        o.insert(QLatin1String(keys[i]), values[static_cast<size_t>(i)]);
-    o.insert("calib_data", CalibHex(record));
+QJsonObject FlashInfoJson(const ProductInfo& r) {
+    const auto rows = FlashInfoValues(r);
+    QJsonObject o{
+        {"guard_bytes", r.guardBytes},
+        {"product_code", r.productCode},
+        {"checksum", static_cast<qint64>(r.checksum)},
+        {"flash_aware", r.flashAware},
+        {"pcb_no", r.pcbNo},
+        {"soft_version", rows[5]},
+        {"qty_skip_areas", r.qtySkipAreas},
+        {"skip_area_1", rows[7]},
+        {"skip_area_2", rows[8]},
+        {"skip_area_3", rows[9]},
+        {"skip1_calib", r.skip1Calib},
+        {"calib_checksum", r.skip1Calib ? QJsonValue(StoredCalibChecksum(r)) : QJsonValue()},
+        {"calib_data", CalibHex(r)},
+    };
     return o;
 }
 

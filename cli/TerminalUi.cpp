@@ -40,16 +40,19 @@ void TTerminalUi::Message(const QString& kind, const QString& text, const QStrin
 }
 
 void TTerminalUi::ShowMessageForm(TMessageKind kind, const QString& text) {
+    lastMessage = text;
     Message(kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text);
     Print((kind == mkError ? QStringLiteral("Error: ") : QStringLiteral("Information: ")) + text);
 }
 
 void TTerminalUi::ShowPlainMessage(const QString& text) {
+    lastMessage = text;
     Message(QStringLiteral("plain"), text);
     Print(text);
 }
 
 bool TTerminalUi::ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) {
+    lastMessage = text;
     if (buttons == TBoxButtons::Ok) {
         Message(QStringLiteral("box"), text, caption);
         Print(caption + QStringLiteral(": ") + text);

@@ -19,6 +19,7 @@ public:
     int recoveryId = 0;     // 1 or 2: "&Use Recovery ID Code" checked and that code chosen
     int subSystemEntry = 0; // the sub-system entry to choose, from 1; 0 asks
     QStringList messages;   // every message shown, in order
+    QString lastMessage;    // the last message-window, message box or refusal text
 
     // A progress bar (or plain progress lines) on stderr from now on, counting unit steps of
     // unitBytes each (0: not known).

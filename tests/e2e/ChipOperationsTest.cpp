@@ -1,0 +1,215 @@
+// flashprog-cli program, erase and read against the simulated card over a pseudo-terminal,
+// directly connected: what ends up in the card's flash, and what the operator is told.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "tests/e2e/OperationRun.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempFiles.h"
+#include "tools/ExampleImages.h"
+#include "tools/HexWriter.h"
+
+namespace {
+
+// The same product as the file, in an older build: the card in for service.
+std::vector<uint8_t> OlderBuild(TExampleSpec spec) {
+    spec.seed += 100;
+    spec.versionMinor = 0;
+    return BuildExampleImage(spec).bytes;
+}
+
+int CountSteps(const TOperationRun& run, int step) {
+    int n = 0;
+    for (const QJsonObject& e : run.OfType(QStringLiteral("step")))
+        n += e[QStringLiteral("step")].toInt() == step;
+    return n;
+}
+
+QString ResultMessage(const TOperationRun& run) {
+    return run.Result()[QStringLiteral("message")].toString();
+}
+
+TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
+    struct Case {
+        bool checkData;
+        bool lineTiming;
+        int verifyStep;
+    };
+    for (const Case c : {Case{false, false, 17}, Case{true, true, 18}}) {
+        SCOPED_TRACE(c.checkData ? "check data" : "read back");
+        TExampleSpec spec = SmallControllerSpec(4);
+        spec.verifyVariant = c.checkData;
+        TOperationSetup setup;
+        setup.file = BuildExampleImage(spec);
+        setup.chip = OlderBuild(spec);
+        setup.lineTiming = c.lineTiming;
+        const TOperationRun run = RunOperation(setup);
+
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(run.flash, ImageBytes(setup.file));
+        EXPECT_EQ(ResultMessage(run), "Programming Complete");
+        // Four program pages and the vector page, each verified the file's way.
+        EXPECT_EQ(CountSteps(run, 15), 5);
+        EXPECT_EQ(CountSteps(run, c.verifyStep), 5);
+        EXPECT_EQ(CountSteps(run, c.verifyStep == 17 ? 18 : 17), 0);
+        const auto progress = run.OfType(QStringLiteral("progress"));
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back()[QStringLiteral("position")].toInt(), 5);
+        EXPECT_EQ(progress.back()[QStringLiteral("maximum")].toInt(), 5);
+        // Sixteen synchronisation zeros at 9600 bit/s, then the check byte.
+        EXPECT_EQ(run.log.count(QStringLiteral("rx 9600 00")), 16);
+        EXPECT_TRUE(run.log.contains(QStringLiteral("rx 9600 B0")));
+    }
+}
+
+TEST(ChipCli, EraseLeavesTheFlashBlank) {
+    const TExampleSpec spec = SmallControllerSpec(2);
+    TOperationSetup setup;
+    setup.command = QStringLiteral("erase");
+    setup.file = BuildExampleImage(spec);
+    setup.chip = OlderBuild(spec);
+    const TOperationRun run = RunOperation(setup);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.flash, QByteArray(kImageSize, char(0xFF)));
+    EXPECT_EQ(ResultMessage(run), "Erase Complete");
+    EXPECT_EQ(CountSteps(run, 15), 0);
+}
+
+TEST(ChipCli, ReadShowsTheChipBesideTheFileAndChangesNothing) {
+    TExampleSpec spec = SmallControllerSpec(2);
+    spec.skipAreas = {{0xC0100, 0xC010F}};
+    spec.calibLength = 16;
+    TOperationSetup setup;
+    setup.command = QStringLiteral("read");
+    setup.file = BuildExampleImage(spec);
+    const std::vector<uint8_t> chip = OlderBuild(spec);
+    setup.chip = chip;
+    const TOperationRun run = RunOperation(setup);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.flash, QByteArray(reinterpret_cast<const char*>(chip.data()), kImageSize));
+    EXPECT_EQ(ResultMessage(run), "Chip Read Complete");
+    EXPECT_FALSE(run.log.contains(QStringLiteral("A7 D0")));
+    const auto info = run.OfType(QStringLiteral("chip_info"));
+    ASSERT_EQ(info.size(), 1u);
+    const QJsonObject file = info[0][QStringLiteral("file")].toObject();
+    const QJsonObject card = info[0][QStringLiteral("chip")].toObject();
+    EXPECT_EQ(card[QStringLiteral("pcb_no")].toInt(), 1022);
+    EXPECT_EQ(card[QStringLiteral("soft_version")].toString(), "3.0");
+    EXPECT_EQ(file[QStringLiteral("soft_version")].toString(), "3.1");
+    EXPECT_EQ(card[QStringLiteral("skip_area_1")].toString(), "$C0100...$C010F");
+    EXPECT_NE(card[QStringLiteral("calib_data")].toString(), file[QStringLiteral("calib_data")].toString());
+}
+
+TEST(ChipCli, ABlankChipIsProgrammedOnceTheOperatorAgrees) {
+    TOperationSetup setup;
+    setup.file = BuildExampleImage(SmallControllerSpec(2));
+    // A blank card's ID code locations read 0xFF: the first recovery code opens it.
+    setup.cliArgs = {QStringLiteral("--recovery-id"), QStringLiteral("1")};
+    const TOperationRun run = RunOperation(setup);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.Texts(QStringLiteral("question"))
+                    .contains("The chip appears to have been erased. Do you want to continue ?"));
+    EXPECT_EQ(run.flash, ImageBytes(setup.file));
+}
+
+TEST(ChipCli, AnIncompatibleChipIsRefusedBeforeAnythingIsErased) {
+    TExampleSpec other = SmallControllerSpec(2);
+    other.pcbNo = 1040;
+    TOperationSetup setup;
+    setup.file = BuildExampleImage(SmallControllerSpec(2));
+    const std::vector<uint8_t> chip = BuildExampleImage(other).bytes;
+    setup.chip = chip;
+    const TOperationRun run = RunOperation(setup);
+
+    EXPECT_EQ(run.exitCode, 3) << run.err.constData();
+    EXPECT_EQ(ResultMessage(run), "Hex file and connected product are incompatible");
+    // The refusal is the only message: no step failure on top of it.
+    EXPECT_TRUE(run.Texts(QStringLiteral("message")).filter(QStringLiteral("Operation failed")).isEmpty());
+    EXPECT_EQ(run.flash, QByteArray(reinterpret_cast<const char*>(chip.data()), kImageSize));
+    EXPECT_FALSE(run.log.contains(QStringLiteral("A7 D0")));
+}
+
+TEST(ChipCli, TheChipKeepsItsOwnCalibration) {
+    TExampleSpec spec = SmallControllerSpec(3);
+    spec.skipAreas = {{0xC0200, 0xC021F}};
+    spec.calibLength = 32;
+    TOperationSetup setup;
+    setup.file = BuildExampleImage(spec);
+    const std::vector<uint8_t> chip = OlderBuild(spec);
+    setup.chip = chip;
+    const TOperationRun run = RunOperation(setup);
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QByteArray expected = ImageBytes(setup.file);
+    for (int a = 0xC0200; a <= 0xC021F; ++a)
+        expected[a] = static_cast<char>(chip[static_cast<size_t>(a)]);
+    ASSERT_NE(expected, ImageBytes(setup.file)); // the two builds' calibrations differ
+    EXPECT_EQ(run.flash, expected);
+}
+
+TEST(ChipCli, NothingIsSentWhenNobodyAnswers) {
+    TOperationSetup setup;
+    setup.file = BuildExampleImage(SmallControllerSpec(2));
+    setup.chip = OlderBuild(SmallControllerSpec(2));
+    setup.answerYes = false; // standard input is not a terminal: every question is answered No
+    setup.simArgs = {QStringLiteral("--timeout"), QStringLiteral("1")};
+    const TOperationRun run = RunOperation(setup);
+
+    EXPECT_EQ(run.exitCode, 3);
+    const auto questions = run.OfType(QStringLiteral("question"));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0][QStringLiteral("answer")].toString(), "No");
+    EXPECT_FALSE(run.log.contains(QStringLiteral(" rx ")));
+}
+
+TEST(ChipCli, IdCodes) {
+    struct Case {
+        const char* name;
+        QStringList cliArgs;
+        QString cardId; // empty: the ID code in the card's flash
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"wrong --id", {"--id", "00112233445566"}, {}, 1},
+        {"right --id", {"--id", "4E4C4320323031"}, {}, 0},
+        {"recovery 1", {"--recovery-id", "1"}, "FFFFFFFFFFFFFF", 0},
+        {"recovery 2", {"--recovery-id", "2"}, "00000000000000", 0},
+        {"recovery 2 on a card wanting 1", {"--recovery-id", "2"}, "FFFFFFFFFFFFFF", 1},
+        {"--id wins over a recovery code", {"--id", "4E4C4320323031", "--recovery-id", "1"}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOperationSetup setup;
+        setup.file = BuildExampleImage(SmallControllerSpec(1));
+        const std::vector<uint8_t> chip = OlderBuild(SmallControllerSpec(1));
+        setup.chip = chip;
+        setup.cliArgs = c.cliArgs;
+        if (!c.cardId.isEmpty())
+            setup.simArgs = {QStringLiteral("--id-code"), c.cardId};
+        const TOperationRun run = RunOperation(setup);
+
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.constData();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.flash, ImageBytes(setup.file));
+        } else {
+            EXPECT_EQ(ResultMessage(run), "Operation failed performing \" ID code check status \"");
+            EXPECT_EQ(run.flash, QByteArray(reinterpret_cast<const char*>(chip.data()), kImageSize));
+        }
+    }
+}
+
+TEST(ChipCli, SimPortStartsASimulatedCardRunningTheFile) {
+    TTempFiles files;
+    const QString hex =
+        files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(SmallControllerSpec(2))));
+    const TProcessResult r = RunProcess(QStringLiteral(FLASHPROG_CLI), {"program", hex, "--port", "sim", "--yes"}, 60000);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("Programming Complete")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("page 3 of 3")) << r.err.constData();
+}
+
+} // namespace

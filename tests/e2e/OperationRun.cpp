@@ -1,0 +1,83 @@
+#include "tests/e2e/OperationRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempFiles.h"
+#include "tools/ExampleImages.h"
+#include "tools/HexWriter.h"
+
+std::vector<QJsonObject> TOperationRun::OfType(const QString& type) const {
+    std::vector<QJsonObject> found;
+    for (const QJsonObject& e : events)
+        if (e[QStringLiteral("type")].toString() == type)
+            found.push_back(e);
+    return found;
+}
+
+QStringList TOperationRun::Texts(const QString& type) const {
+    QStringList texts;
+    for (const QJsonObject& e : OfType(type))
+        texts << e[QStringLiteral("text")].toString();
+    return texts;
+}
+
+QJsonObject TOperationRun::Result() const {
+    const auto results = OfType(QStringLiteral("result"));
+    return results.empty() ? QJsonObject() : results.back();
+}
+
+TOperationRun RunOperation(const TOperationSetup& setup) {
+    TOperationRun run;
+    TTempFiles files;
+    const QString hex = files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(setup.file));
+    TSimProcess sim;
+    if (setup.chip)
+        sim.Preload(*setup.chip);
+    QStringList simArgs = setup.simArgs;
+    if (!setup.lineTiming)
+        simArgs << QStringLiteral("--no-line-timing") << QStringLiteral("--fast-busy");
+    if (!sim.Start(simArgs))
+        return run;
+    QStringList args{setup.command, hex, QStringLiteral("--port"), sim.SlavePath(), QStringLiteral("--json")};
+    if (!setup.cliArgs.contains(QStringLiteral("--baud")))
+        args << QStringLiteral("--baud") << QStringLiteral("38400");
+    if (setup.answerYes)
+        args << QStringLiteral("--yes");
+    const TProcessResult r = RunProcess(QStringLiteral(FLASHPROG_CLI), args + setup.cliArgs, 120000);
+    run.exitCode = r.exitCode;
+    run.err = r.err;
+    for (const QByteArray& line : r.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << "not JSON: " << line.constData();
+        run.events.push_back(doc.object());
+    }
+    sim.WaitForExit(20000);
+    run.flash = sim.Flash();
+    run.log = sim.Log();
+    return run;
+}
+
+TExampleSpec SmallControllerSpec(int pages) {
+    TExampleSpec s;
+    s.fileName = QStringLiteral("firmware.hex");
+    s.firstAddress = 0xC0000;
+    s.lastAddress = 0xC0000 + pages * kPageSize - 1;
+    s.productCode = 11;
+    s.pcbNo = 1022;
+    s.versionMajor = 3;
+    s.versionMinor = 1;
+    s.idCode = {0x4E, 0x4C, 0x43, 0x20, 0x32, 0x30, 0x31};
+    s.seed = 7;
+    return s;
+}
+
+QByteArray ImageBytes(const ProgramImage& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.bytes.data()), static_cast<qsizetype>(image.bytes.size()));
+}
