@@ -56,7 +56,8 @@ std::array<QString, kInstructionLines> SplitInstructionText(const QString& text)
     QString rest = text;
     for (QString& line : lines) {
         const qsizetype cut = rest.indexOf(QLatin1Char('%'));
-        if (cut > 0) {
+        // The last line takes whatever is left, so no part of a longer text is lost.
+        if (cut > 0 && &line != &lines.back()) {
             line = rest.left(cut);
             rest = rest.mid(cut + 1);
         } else {

@@ -67,7 +67,7 @@ void TMainForm::ShowLoadResult() {
 }
 
 void TMainForm::SetProgrammingActions(bool on) {
-    actionMenu->menuAction()->setEnabled(on);
+    actionMenu->setEnabled(on);
     programToolButton->setVisible(on);
     separatorToolButton->setVisible(on);
     eraseToolButton->setVisible(on && engineerMode_);

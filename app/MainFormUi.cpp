@@ -87,8 +87,9 @@ void TMainForm::StopAnimation(TAnimation which) {
 }
 
 void TMainForm::SetMenusEnabled(bool on) {
+    // The menu itself, not its title action: a hidden menu's action always reads as disabled.
     for (QMenu* menu : {fileMenu, actionMenu, optionsMenu, viewMenu, helpMenu})
-        menu->menuAction()->setEnabled(on);
+        menu->setEnabled(on);
 }
 
 void TMainForm::LockWindowForOperation() {
@@ -109,7 +110,7 @@ void TMainForm::ResetWindowAfterOperation() {
     fixCalChecksumButton->setEnabled(true);
     SetMenusEnabled(true);
     // The Action menu stays as the loaded file left it.
-    actionMenu->menuAction()->setEnabled(programFile.programmingActionsOn);
+    actionMenu->setEnabled(programFile.programmingActionsOn);
     if (locked_)
         QApplication::restoreOverrideCursor();
     locked_ = false;

@@ -73,7 +73,7 @@ TFlashInfoDlg::TFlashInfoDlg(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout;
     editCalibButton = new QPushButton(QStringLiteral("Edit Calib. Data"), this);
-    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    auto* okButton = okButton_ = new QPushButton(QStringLiteral("OK"), this);
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     okButton->setDefault(true);
     buttons->addWidget(editCalibButton);
@@ -124,6 +124,7 @@ void TFlashInfoDlg::showEvent(QShowEvent* event) {
     FillColumn(chipControls, chipRecord_);
     editCalibButton->setVisible(fileRecord_.flashAware && fileRecord_.qtySkipAreas > 0 && fileRecord_.skip1Calib);
     QDialog::showEvent(event);
+    okButton_->setFocus(); // not the first read-only field
 }
 
 void TFlashInfoDlg::FillColumn(const std::array<QWidget*, kFlashInfoRowCount>& controls, const ProductInfo& record) {

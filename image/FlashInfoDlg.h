@@ -46,6 +46,7 @@ private:
     void OKBtnClick();
 
     QGroupBox* chipGroup_ = nullptr;
+    QPushButton* okButton_ = nullptr;
     ProductInfo fileRecord_;
     ProductInfo chipRecord_;
     CalibRecord calibReference_;

@@ -134,7 +134,10 @@ QList<TIcon> DrawIcons() {
         QPainter p(&file);
         p.setRenderHint(QPainter::Antialiasing);
         DrawPage(p, QRectF(2, 2, 28, 36));
-        CentredText(p, QPointF(16, 31), QStringLiteral("HEX"), 9, QColor(0xb0, 0x20, 0x20), true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4, 24, 24, 12));
+        CentredText(p, QPointF(16, 30), QStringLiteral("HEX"), 9, QColor(0xb0, 0x20, 0x20), true);
     }
     icons.append({QStringLiteral("FilePicture"), file});
 
