@@ -1,0 +1,141 @@
+// Whole operations in the window against the simulated card on a pseudo-terminal: the
+// operator's questions answered by the test, the window locked while the card is programmed,
+// the progress moving, the flash the card ends with, and what a failure leaves behind.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "app/Animate.h"
+#include "app/MainForm.h"
+#include "image/FlashInfoDlg.h"
+#include "comms/ComPortDlg.h"
+#include "tests/support/SimProcess.h"
+
+namespace {
+
+// The window as an engineer leaves it for a simulated card: the card's pty stored as the
+// port, the USB adapter not looked for.
+struct TSimWindow {
+    TSettingsSandbox settings;
+    TSimProcess sim;
+    std::unique_ptr<TMainForm> form;
+
+    bool Start(const QString& firmware, const QStringList& simArgs) {
+        if (!sim.PreloadHex(firmware) || !sim.Start(simArgs))
+            return false;
+        WriteComPortPath(sim.SlavePath());
+        form = std::make_unique<TMainForm>(QStringList{firmware});
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            return false;
+        QTest::qWait(20);
+        form->ignoreUsbMItem->setChecked(true);
+        return form->programFile.programmingActionsOn;
+    }
+};
+
+const QStringList kFastChip{"--mode", "chip", "--no-line-timing", "--fast-busy"};
+
+} // namespace
+
+class ProgramRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ProgramsTheCardAndCloses() {
+        const QString firmware = ExamplePath(QStringLiteral("controller-16k.hex"));
+        TSimWindow w;
+        QVERIFY(w.Start(firmware, kFastChip));
+        TMainForm& form = *w.form;
+
+        int maximum = 0;
+        QList<int> positions;
+        bool sawLocked = false;
+        bool sawWaitCursor = false;
+        bool sawAnimation = false;
+        connect(form.progressBar, &QProgressBar::valueChanged, &form, [&](int value) {
+            positions << value;
+            maximum = std::max(maximum, form.progressBar->maximum());
+            sawLocked = sawLocked || form.Locked();
+            sawWaitCursor = sawWaitCursor || (QApplication::overrideCursor() &&
+                                              QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            sawAnimation = sawAnimation || form.programAnimate->Playing();
+            if (value == 32)
+                SaveScreenshot(&form, QStringLiteral("main-programming-sim"));
+        });
+
+        TModalAnswerer answers;
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Set Program Mode", "Information", "Set RUN Mode"}));
+        QCOMPARE(answers.seen[1].text.section(QLatin1Char('|'), 0, 0),
+                 QStringLiteral("Set the header on jumper J2 to the 'Prog' position."));
+        QCOMPARE(answers.seen[2].text, QStringLiteral("Programming Complete"));
+        QVERIFY(sawLocked && sawWaitCursor && sawAnimation);
+        // Page by page, 1 of N up to N of N.
+        QCOMPARE(maximum, form.programFile.UsedPages());
+        QVERIFY(positions.contains(1) && positions.contains(maximum));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        QCOMPARE(w.sim.WaitForExit(), 0);
+        const QByteArray flash = w.sim.Flash();
+        const std::vector<uint8_t>& image = form.programFile.image.bytes;
+        QCOMPARE(flash.size(), qsizetype(image.size()));
+        for (int a = 0x0C000; a <= 0x0FFFF; ++a)
+            if (uint8_t(flash[a]) != image[static_cast<size_t>(a)])
+                QFAIL(qPrintable(QStringLiteral("flash differs at %1").arg(a, 5, 16)));
+    }
+
+    void ReadShowsTheChipBesideTheFile() {
+        const QString firmware = ExamplePath(QStringLiteral("controller-256k.hex"));
+        TSimWindow w;
+        QVERIFY(w.Start(firmware, kFastChip));
+        TMainForm& form = *w.form;
+        form.SetEngineerMode(true);
+        QVERIFY(form.readChipToolButton->isVisible());
+        TModalAnswerer answers;
+        bool chipShown = false;
+        answers.script = {TModalAnswerer::Press(QStringLiteral("Yes")), TModalAnswerer::Press(QStringLiteral("OK")),
+                          [&](QWidget* dialog) {
+                              chipShown = form.flashInfoDlg->ChipColumnVisible();
+                              SaveScreenshot(dialog, QStringLiteral("properties-after-read"));
+                              ClickButton(dialog, QStringLiteral("OK"));
+                          }};
+        form.readChipToolButton->trigger();
+        QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Set Program Mode", "Flash Programming Properties",
+                                                "Information", "Set RUN Mode"}));
+        QVERIFY(answers.seen[0].text.startsWith(QStringLiteral("Are you sure you want to read this CPU ?")));
+        QCOMPARE(answers.seen[3].text, QStringLiteral("Chip Read Complete"));
+        QVERIFY(chipShown);
+        QCOMPARE(w.sim.WaitForExit(), 0);
+    }
+
+    void FailedOperationLeavesTheFileLoaded() {
+        const QString firmware = ExamplePath(QStringLiteral("controller-16k.hex"));
+        TSimWindow w;
+        // The card wants another ID code than the file's.
+        const QStringList args = kFastChip + QStringList{"--id-code", "01020304050607"};
+        QVERIFY(w.Start(firmware, args));
+        TMainForm& form = *w.form;
+        TModalAnswerer answers;
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return answers.seen.size() >= 3 && !form.Locked(); }, 30000));
+        QTest::qWait(50);
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Set Program Mode", "Error"}));
+        QVERIFY(answers.seen[2].text.startsWith(QStringLiteral("Operation failed performing")));
+        QVERIFY(form.isVisible());
+        QVERIFY(form.programToolButton->isVisible() && form.programToolButton->isEnabled());
+        QVERIFY(form.fileMenu->isEnabled());
+        QVERIFY(form.statusLabel->text().isEmpty());
+        QCOMPARE(form.progressBar->value(), 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(!form.programAnimate->isVisible());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Flash Programmer"));
+    }
+};
+
+QTEST_MAIN(ProgramRunTest)
+#include "ProgramRunTest.moc"
