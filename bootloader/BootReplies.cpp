@@ -14,9 +14,10 @@ constexpr uint8_t kPacketSubSystemList = 0x33;
 constexpr uint8_t kSubSystemListTag = 0x14;
 constexpr int kSubSystemNameLength = 20;
 
-// Payload bytes are read at fixed positions; a short packet reads as zeros there.
-uint8_t At(const QByteArray& data, int i) {
-    return i < data.size() ? static_cast<uint8_t>(data[i]) : 0;
+// Payload bytes are read at fixed positions. The payload still ends with the packet's two CRC
+// bytes; positions beyond the data a short packet carries read as zeros, never as the CRC.
+uint8_t At(const QByteArray& payload, int i) {
+    return i < payload.size() - 2 ? static_cast<uint8_t>(payload[i]) : 0;
 }
 
 QString HexByte(uint8_t b) {

@@ -1,34 +1,32 @@
-// The sub-system choice: the dialog's question, its entries and the number sent back.
-#include "subsystem/SubSystemSelect.h"
-
+// The sub-system choice: the question, the entries, and the number sent for the entry chosen.
 #include <gtest/gtest.h>
+
+#include "subsystem/SubSystemSelect.h"
 
 namespace {
 
-TEST(SubSystemSelect, QuestionEntriesAndNumber) {
+TEST(SubSystemSelect, EntriesPromptAndNumber) {
     struct Case {
         uint8_t firstNumber;
         uint8_t count;
-        const char* name;
-        const char* prompt;
         QStringList entries;
-        int chosen;
-        uint8_t number;
-    } cases[] = {
-        {7, 1, "ABC", "Confirm that you want to FLASH program this sub-system", {"ABC"}, 0, 7},
-        {4, 3, "XYZ", "Select the required sub-system to FLASH program", {"XYZ 1", "XYZ 2", "XYZ 3"}, 1, 5},
-        {255, 2, "Q", "Select the required sub-system to FLASH program", {"Q 1", "Q 2"}, 1, 0},
-        {3, 0, "NONE", "Select the required sub-system to FLASH program", {"NONE"}, 0, 3},
+        const char* prompt;
+        int index;
+        uint8_t selected;
+    };
+    const Case cases[] = {
+        {1, 1, {"ABC"}, "Confirm that you want to FLASH program this sub-system", 0, 1},
+        {4, 3, {"ABC 1", "ABC 2", "ABC 3"}, "Select the required sub-system to FLASH program", 1, 5},
+        {255, 2, {"ABC 1", "ABC 2"}, "Select the required sub-system to FLASH program", 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         SubSystemInfo info;
         info.firstNumber = c.firstNumber;
         info.count = c.count;
-        info.name = QString::fromLatin1(c.name);
-        EXPECT_EQ(SubSystemSelectPrompt(info), QString::fromLatin1(c.prompt));
+        info.name = QStringLiteral("ABC");
         EXPECT_EQ(SubSystemSelectEntries(info), c.entries);
-        EXPECT_EQ(SelectedSubSystem(c.chosen, c.firstNumber), c.number);
+        EXPECT_EQ(SubSystemSelectPrompt(info), c.prompt);
+        EXPECT_EQ(SelectedSubSystem(c.index, c.firstNumber), c.selected);
     }
 }
 

@@ -1,0 +1,82 @@
+// The boot-loader engine wired to a fake card and a scripted operator, with a loaded file;
+// Run starts a command and waits (in the event loop) until the operation has ended.
+#pragma once
+
+#include <optional>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "bootloader/BootLoader.h"
+#include "comms/SerialUsbComms.h"
+#include "image/ProgramFile.h"
+#include "tests/support/ScriptedOperatorUi.h"
+#include "tests/support/TempFiles.h"
+#include "tests/unit/bootloader/FakeBootCard.h"
+#include "tools/ExampleImages.h"
+#include "tools/HexWriter.h"
+
+inline TExampleSpec RigSpec(int pages = 2) {
+    TExampleSpec s;
+    s.fileName = QStringLiteral("rig.hex");
+    s.firstAddress = 0xC0000;
+    s.lastAddress = 0xC0000 + pages * kPageSize - 1;
+    s.productCode = 11;
+    s.pcbNo = 1022;
+    s.verifyVariant = true;
+    s.idCode = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    return s;
+}
+
+class TEngineRig {
+public:
+    TScriptedOperatorUi ui;
+    TProgramFile file{ui};
+    TFakeBootCard card;
+    TFakeBootCard usbCard; // the kit adapter, found only when it lists an adapter
+    TBootLoader* engine = nullptr;
+    TSerialUsbComms comms{&card, &usbCard, [this](uint16_t n) { engine->PortTriggerAvail(n); },
+                          [this] { engine->PortTriggerOutbuffFree(); },
+                          [this](const QString& reason) { engine->PortLinkLost(reason); }};
+    TBootLoader boot{file, comms, ui};
+    TLinkOptions link;
+    std::optional<TOperationOutcome> outcome;
+
+    explicit TEngineRig(const TExampleSpec& spec = RigSpec()) {
+        engine = &boot;
+        file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(spec))));
+        // The card in for service runs an older build of the same product.
+        TExampleSpec older = spec;
+        older.seed += 100;
+        card.flash = usbCard.flash = BuildExampleImage(older).bytes;
+        card.idCode = usbCard.idCode = spec.idCode;
+        link.port.devicePath = QStringLiteral("/dev/fake");
+        link.ignoreUsbPorts = true;
+        QObject::connect(&boot, &TBootLoader::OperationEnded, [this](TOperationOutcome how) { outcome = how; });
+    }
+
+    TOperationOutcome Run(void (TBootLoader::*command)() = &TBootLoader::ProgramCommand) {
+        boot.SetLinkOptions(link);
+        (boot.*command)();
+        QElapsedTimer clock;
+        clock.start();
+        while (!outcome && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return outcome.value_or(TOperationOutcome::Failed);
+    }
+
+    bool FlashHoldsFile() const { return card.flash == file.image.bytes; }
+
+    // All that was written, as one string of hex pairs.
+    QString Written() const {
+        QStringList parts;
+        for (const QByteArray& w : card.writes)
+            parts << QString::fromLatin1(w.toHex(' ').toUpper());
+        return parts.join(QLatin1Char('|'));
+    }
+
+private:
+    TTempFiles files_;
+};
