@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -20,8 +21,13 @@ QString ReadText(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
+struct TPicture {
+    QString name;
+    QImage image;
+};
+
 // One subsection per instruction: its number, caption, lines and picture.
-QString InstructionSection(const QString& instructions, const QString& pictureDir, QTextDocument& doc) {
+QString InstructionSection(const QString& instructions, const QString& pictureDir, QList<TPicture>& pictures) {
     QString md = QStringLiteral("\n\n## Appendix: the instructions for each board\n\n"
                                 "The window shows these instructions when a card must be put into boot "
                                 "mode, back into run mode, or when the base card must enable or disable "
@@ -44,7 +50,7 @@ QString InstructionSection(const QString& instructions, const QString& pictureDi
         if (picture.isNull()) {
             md += QStringLiteral("\n(no picture: the window shows \"No Image Found\")\n\n");
         } else {
-            doc.addResource(QTextDocument::ImageResource, QUrl(name), picture);
+            pictures.append({name, picture});
             md += QStringLiteral("\n![%1](%2)\n\n").arg(number).arg(name);
         }
     }
@@ -63,8 +69,12 @@ bool WriteManualPdf(const QString& markdownFile, const QString& instructionsFile
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(10);
     doc.setDefaultFont(font);
-    const QString section = InstructionSection(instructions, pictureDir, doc);
+    QList<TPicture> pictures;
+    const QString section = InstructionSection(instructions, pictureDir, pictures);
     doc.setMarkdown(manual + section);
+    // After the text: setting it clears the document's resources.
+    for (const TPicture& picture : pictures)
+        doc.addResource(QTextDocument::ImageResource, QUrl(picture.name), picture.image);
 
     QPdfWriter writer(pdfFile);
     writer.setPageSize(QPageSize(QPageSize::A4));
