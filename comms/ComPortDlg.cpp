@@ -7,10 +7,6 @@
 
 #include "comms/Settings.h"
 
-QString ReadComPortPath() { return OpenUserSettings()->value(QStringLiteral("ComPortPath")).toString(); }
-
-void WriteComPortPath(const QString& path) { OpenUserSettings()->setValue(QStringLiteral("ComPortPath"), path); }
-
 TComPortDlg::TComPortDlg(QWidget* parent, std::function<QList<TComPortItem>()> portList)
     : QDialog(parent), portList_(std::move(portList)) {
     setWindowTitle(QStringLiteral("Communications Port Selection"));

@@ -37,7 +37,3 @@ private:
     int32_t storedPort_ = 1;
     QString storedPath_;
 };
-
-// The stored device path ("ComPortPath"); empty: the COM number is used.
-QString ReadComPortPath();
-void WriteComPortPath(const QString& path);

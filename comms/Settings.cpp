@@ -46,3 +46,11 @@ bool ReadIgnoreUsbPorts() {
 void WriteIgnoreUsbPorts(bool ignore) {
     WriteSettingNumber(QStringLiteral("IgnoreUsbPorts"), ignore ? 1 : 0);
 }
+
+QString ReadComPortPath() {
+    return OpenUserSettings()->value(QStringLiteral("ComPortPath")).toString();
+}
+
+void WriteComPortPath(const QString& path) {
+    OpenUserSettings()->setValue(QStringLiteral("ComPortPath"), path);
+}

@@ -25,3 +25,7 @@ void WriteBaudRateIndex(int32_t index);
 // "IgnoreUsbPorts": 1 when the kit's USB adapter is not to be looked for; default 0.
 bool ReadIgnoreUsbPorts();
 void WriteIgnoreUsbPorts(bool ignore);
+// "ComPortPath": a device opened instead of the COM number (a simulated card's pty, a by-id
+// link); empty, the default, leaves the COM number in use. Text, not a number.
+QString ReadComPortPath();
+void WriteComPortPath(const QString& path);

@@ -18,6 +18,7 @@
 #include "app/MainForm.h"
 #include "bootloader/IdCodeDlg.h"
 #include "comms/ComPortDlg.h"
+#include "comms/Settings.h"
 #include "image/Checksums.h"
 #include "image/FlashInfoDlg.h"
 #include "tools/HexWriter.h"

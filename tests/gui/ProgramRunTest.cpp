@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "image/FlashInfoDlg.h"
 #include "comms/ComPortDlg.h"
+#include "comms/Settings.h"
 #include "tests/support/SimProcess.h"
 
 namespace {
