@@ -89,6 +89,28 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("flash differs at %1").arg(a, 5, 16)));
     }
 
+    void ProgramsASubSystemCard() {
+        const QString firmware = ExamplePath(QStringLiteral("subsystem.hex"));
+        TSimWindow w;
+        QVERIFY(w.Start(firmware, {"--mode", "subsys", "--no-line-timing", "--fast-busy"}));
+        TMainForm& form = *w.form;
+        int maximum = 0;
+        connect(form.progressBar, &QProgressBar::valueChanged, &form,
+                [&] { maximum = std::max(maximum, form.progressBar->maximum()); });
+        TModalAnswerer answers;
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Information"}));
+        QCOMPARE(answers.seen[1].text, QStringLiteral("Programming Complete"));
+        QVERIFY(maximum > 1);
+        QCOMPARE(w.sim.WaitForExit(), 0);
+        const QByteArray flash = w.sim.Flash();
+        const std::vector<uint8_t>& image = form.programFile.image.bytes;
+        for (int a = 0x80000; a <= 0x8F7FD; ++a)
+            if (uint8_t(flash[a]) != image[static_cast<size_t>(a)])
+                QFAIL(qPrintable(QStringLiteral("flash differs at %1").arg(a, 5, 16)));
+    }
+
     void ReadShowsTheChipBesideTheFile() {
         const QString firmware = ExamplePath(QStringLiteral("controller-256k.hex"));
         TSimWindow w;
