@@ -2,9 +2,8 @@
 // desktop's PDF viewer when both are there.
 #pragma once
 
-#include <functional>
-
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 

@@ -1,9 +1,8 @@
 #include "app/Instructions.h"
 
-#include <limits>
-
 #include <QFile>
 #include <QHash>
+#include <limits>
 
 namespace {
 

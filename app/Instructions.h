@@ -3,10 +3,9 @@
 // by '%'. The window shows them with a board picture; any other front end can print them.
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstdint>
-
-#include <QString>
 
 constexpr int kInstructionLines = 4;
 constexpr int kInstructionMaxLength = 250;

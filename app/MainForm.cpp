@@ -2,22 +2,6 @@
 // and what happens when it is shown and closed.
 #include "app/MainForm.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMenuBar>
-#include <QProgressBar>
-#include <QShortcut>
-#include <QStatusBar>
-#include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
-
 #include "app/AboutForm.h"
 #include "app/Animate.h"
 #include "app/MessageForm.h"
@@ -40,13 +24,30 @@
 #include "image/HexFileViewerDlg.h"
 #include "subsystem/SubSystemSelectDlg.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace {
 const QString kCaption = QStringLiteral("Flash Programmer");
 } // namespace
 
 TMainForm::TMainForm(const QStringList& parameters, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
       programFile(*this), parameters_(parameters) {
     InitWindowResources();
     setWindowTitle(kCaption);
@@ -88,7 +89,8 @@ void TMainForm::CreateMenus() {
 
     // The Action menu's commands are the tool buttons'; the menu itself is never shown.
     actionMenu = menuBar()->addMenu(QStringLiteral("&Action"));
-    menuItemProgram = actionMenu->addAction(QStringLiteral("&Program"), this, &TMainForm::ProgramToolButtonClick);
+    menuItemProgram =
+        actionMenu->addAction(QStringLiteral("&Program"), this, &TMainForm::ProgramToolButtonClick);
     menuItemErase = actionMenu->addAction(QStringLiteral("&Erase"), this, &TMainForm::EraseToolButtonClick);
     menuItemReadChipInfo = actionMenu->addAction(QStringLiteral("&Read Chip Info"));
     menuItemErase->setVisible(false);
@@ -96,27 +98,32 @@ void TMainForm::CreateMenus() {
     actionMenu->menuAction()->setVisible(false);
 
     optionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
-    menuItemComPort = optionsMenu->addAction(QStringLiteral("&COM Port..."), this, [this] { comPortDlg->exec(); });
-    menuItemBaudRate = optionsMenu->addAction(QStringLiteral("&Baud Rate..."), this, [this] { baudRateDlg->exec(); });
+    menuItemComPort =
+        optionsMenu->addAction(QStringLiteral("&COM Port..."), this, [this] { comPortDlg->exec(); });
+    menuItemBaudRate =
+        optionsMenu->addAction(QStringLiteral("&Baud Rate..."), this, [this] { baudRateDlg->exec(); });
     optionsMenu->addSeparator();
     idCodeMItem = optionsMenu->addAction(QStringLiteral("&Use Recovery ID Code"));
     pageVerifyMItem = optionsMenu->addAction(QStringLiteral("&Page Verify"));
     disableWriteUsbMItem = optionsMenu->addAction(QStringLiteral("&Disable Write To USB Hardware"));
     showBootVersionMItem = optionsMenu->addAction(QStringLiteral("&Show Boot Version"));
     ignoreUsbMItem = optionsMenu->addAction(QStringLiteral("&Ignore USB Port"));
-    for (QAction* item : {idCodeMItem, pageVerifyMItem, disableWriteUsbMItem, showBootVersionMItem, ignoreUsbMItem})
+    for (QAction* item :
+         {idCodeMItem, pageVerifyMItem, disableWriteUsbMItem, showBootVersionMItem, ignoreUsbMItem})
         item->setCheckable(true);
     pageVerifyMItem->setVisible(false);
     disableWriteUsbMItem->setVisible(false);
     disableWriteUsbMItem->setChecked(true);
     ignoreUsbMItem->setVisible(false);
     // Clicking it changes nothing, not even its check mark.
-    connect(disableWriteUsbMItem, &QAction::toggled, disableWriteUsbMItem, [this] { disableWriteUsbMItem->setChecked(true); });
+    connect(disableWriteUsbMItem, &QAction::toggled, disableWriteUsbMItem,
+            [this] { disableWriteUsbMItem->setChecked(true); });
     connect(pageVerifyMItem, &QAction::toggled, this, [this](bool on) { programFile.pageVerify = on; });
     connect(ignoreUsbMItem, &QAction::triggered, this, &TMainForm::IgnoreUSBMItemClick);
 
     viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    menuItemHexFile = viewMenu->addAction(QStringLiteral("&Hex File..."), this, &TMainForm::MenuItemHexFileClick);
+    menuItemHexFile =
+        viewMenu->addAction(QStringLiteral("&Hex File..."), this, &TMainForm::MenuItemHexFileClick);
     menuItemPcFlashInfo =
         viewMenu->addAction(QStringLiteral("&PC Flash Info..."), this, &TMainForm::MenuItemPcFlashInfoClick);
 
@@ -129,7 +136,8 @@ void TMainForm::CreateMenus() {
     menuItemManual->setShortcutContext(Qt::ApplicationShortcut);
     addAction(menuItemManual); // F1 works with the menu closed
     menuItemAbout = helpMenu->addAction(QStringLiteral("&About"), this, [this] { aboutForm->exec(); });
-    connect(helpMenu, &QMenu::aboutToShow, this, [this] { menuItemManual->setVisible(aboutForm->ManualAvailable()); });
+    connect(helpMenu, &QMenu::aboutToShow, this,
+            [this] { menuItemManual->setVisible(aboutForm->ManualAvailable()); });
 }
 
 void TMainForm::CreateToolBar() {
@@ -139,13 +147,15 @@ void TMainForm::CreateToolBar() {
     toolBar->setIconSize(QSize(24, 24));
     toolBar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    fileOpenToolButton = toolBar->addAction(QIcon(QStringLiteral(":/OpenFile.png")), QStringLiteral("Open File"), this,
-                                            &TMainForm::MenuItemOpenClick);
+    fileOpenToolButton = toolBar->addAction(QIcon(QStringLiteral(":/OpenFile.png")),
+                                            QStringLiteral("Open File"), this, &TMainForm::MenuItemOpenClick);
     separatorToolButton = toolBar->addSeparator();
-    programToolButton = toolBar->addAction(QIcon(QStringLiteral(":/ProgramChip.png")), QStringLiteral("Program Chip"),
-                                           this, &TMainForm::ProgramToolButtonClick);
-    eraseToolButton = toolBar->addAction(QIcon(QStringLiteral(":/EraseChip.png")), QStringLiteral("Erase Chip"), this,
-                                         &TMainForm::EraseToolButtonClick);
+    programToolButton =
+        toolBar->addAction(QIcon(QStringLiteral(":/ProgramChip.png")), QStringLiteral("Program Chip"), this,
+                           &TMainForm::ProgramToolButtonClick);
+    eraseToolButton =
+        toolBar->addAction(QIcon(QStringLiteral(":/EraseChip.png")), QStringLiteral("Erase Chip"), this,
+                           &TMainForm::EraseToolButtonClick);
     readChipToolButton = toolBar->addAction(QIcon(QStringLiteral(":/ReadChip.png")),
                                             QStringLiteral("Read/Extract Chip Information"), this,
                                             &TMainForm::ReadChipToolButtonClick);
@@ -176,7 +186,8 @@ void TMainForm::CreateContent() {
     }
     connect(fixChecksumButton, &QToolButton::clicked, this, &TMainForm::FixChecksumButtonClick);
     connect(fixCalChecksumButton, &QToolButton::clicked, this, &TMainForm::FixCalChecksumButtonClick);
-    for (QWidget* w : std::initializer_list<QWidget*>{checkSumLabel, calChecksumLabel, fixChecksumButton, fixCalChecksumButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{checkSumLabel, calChecksumLabel, fixChecksumButton,
+                                                      fixCalChecksumButton})
         w->hide();
 
     programAnimate = new TAnimate(content);
@@ -305,4 +316,6 @@ void TMainForm::MenuItemExitClick() {
     close();
 }
 
-void TMainForm::IgnoreUSBMItemClick() { WriteIgnoreUsbPorts(ignoreUsbMItem->isChecked()); }
+void TMainForm::IgnoreUSBMItemClick() {
+    WriteIgnoreUsbPorts(ignoreUsbMItem->isChecked());
+}

@@ -4,17 +4,16 @@
 // and port events go to the engines.
 #pragma once
 
-#include <array>
-#include <functional>
-#include <memory>
-
-#include <QMainWindow>
-#include <QStringList>
-
 #include "app/CommandLine.h"
 #include "app/Mruf.h"
 #include "app/OperatorUi.h"
 #include "image/ProgramFile.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;

@@ -1,11 +1,5 @@
 // The main window's file side: opening files, what a load turns on and off, the engineering
 // functions (properties, hex viewer, checksum repairs) and the operation commands.
-#include <QAction>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
-#include <QToolButton>
-
 #include "app/MainForm.h"
 #include "bootloader/BootLoader.h"
 #include "bootloader/IdCodeDlg.h"
@@ -16,6 +10,12 @@
 #include "image/FlashInfoDlg.h"
 #include "image/HexFileViewerDlg.h"
 
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
 namespace {
 
 // Green once repaired; red while it shows a stored value that does not match.
@@ -24,7 +24,9 @@ void SetRepairLabel(QLabel* label, const QString& text, bool repaired) {
     label->setStyleSheet(repaired ? QStringLiteral("color: #008000") : QStringLiteral("color: #c00000"));
 }
 
-bool HasCalibrationArea(const ProductInfo& info) { return info.flashAware && info.qtySkipAreas > 0 && info.skip1Calib; }
+bool HasCalibrationArea(const ProductInfo& info) {
+    return info.flashAware && info.qtySkipAreas > 0 && info.skip1Calib;
+}
 
 } // namespace
 
@@ -48,7 +50,8 @@ void TMainForm::ResetImageDependentState() {
     imageAnalysed_ = false;
     checksumRepaired_ = false;
     calChecksumRepaired_ = false;
-    for (QWidget* w : std::initializer_list<QWidget*>{checkSumLabel, calChecksumLabel, fixChecksumButton, fixCalChecksumButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{checkSumLabel, calChecksumLabel, fixChecksumButton,
+                                                      fixCalChecksumButton})
         w->hide();
     menuItemHexFile->setEnabled(false);
     menuItemPcFlashInfo->setEnabled(false);
@@ -103,7 +106,8 @@ void TMainForm::UpdateEngineerControls() {
         checkSumLabel->setVisible(engineerMode_ && fileWrong);
     }
     if (!calChecksumRepaired_) {
-        SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(StoredCalibChecksum(info)), false);
+        SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(StoredCalibChecksum(info)),
+                       false);
         calChecksumLabel->setVisible(engineerMode_ && calWrong);
     }
 }
@@ -135,7 +139,8 @@ void TMainForm::FixChecksumButtonClick() {
         return;
     const bool on = programFile.FixChecksum();
     checksumRepaired_ = true;
-    SetRepairLabel(checkSumLabel, QStringLiteral("File Checksum = %1").arg(programFile.computedFileChecksum), true);
+    SetRepairLabel(checkSumLabel, QStringLiteral("File Checksum = %1").arg(programFile.computedFileChecksum),
+                   true);
     checkSumLabel->show();
     fixChecksumButton->hide();
     flashInfoDlg->SetFileChecksum(programFile.computedFileChecksum);
@@ -148,7 +153,8 @@ void TMainForm::FixCalChecksumButtonClick() {
         return;
     const bool on = programFile.FixCalChecksum();
     calChecksumRepaired_ = true;
-    SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
+    SetRepairLabel(calChecksumLabel,
+                   QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
                    true);
     calChecksumLabel->show();
     fixCalChecksumButton->hide();
@@ -174,13 +180,16 @@ void TMainForm::MenuItemPcFlashInfoClick() {
     calibDataDlg->SetFileData(calib, calib);
     flashInfoDlg->SetFileRecord(programFile.fileInfo);
     calChecksumRepaired_ = true;
-    SetRepairLabel(calChecksumLabel, QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
+    SetRepairLabel(calChecksumLabel,
+                   QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
                    true);
     calChecksumLabel->show();
     fixCalChecksumButton->hide();
 }
 
-void TMainForm::MenuItemHexFileClick() { hexFileViewerDlg->exec(); }
+void TMainForm::MenuItemHexFileClick() {
+    hexFileViewerDlg->exec();
+}
 
 TLinkOptions TMainForm::CurrentLinkOptions() const {
     TLinkOptions options;

@@ -1,13 +1,5 @@
 // The main window as the operator interface: messages, questions, instructions, status,
 // progress, animations, and the window's lock during an operation.
-#include <QAction>
-#include <QApplication>
-#include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
-#include <QProgressBar>
-#include <QToolButton>
-
 #include "app/Animate.h"
 #include "app/MainForm.h"
 #include "app/MessageForm.h"
@@ -15,6 +7,14 @@
 #include "bootloader/SimpleIdCodeDlg.h"
 #include "image/FlashInfoDlg.h"
 #include "subsystem/SubSystemSelectDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QToolButton>
 
 namespace {
 const QString kCaption = QStringLiteral("Flash Programmer");
@@ -32,7 +32,8 @@ void TMainForm::ShowPlainMessage(const QString& text) {
 
 bool TMainForm::ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) {
     QMessageBox box(QMessageBox::NoIcon, caption, text,
-                    buttons == TBoxButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, this);
+                    buttons == TBoxButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
+                    this);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -42,7 +43,8 @@ void TMainForm::ShowChipInfo(const ProductInfo&, const ProductInfo& chipInfo) {
 }
 
 bool TMainForm::ConfirmYesNo(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -51,15 +53,21 @@ bool TMainForm::ShowInstructionDialog(const TInstruction& in) {
     return userFlashDlg->exec() == QDialog::Accepted;
 }
 
-void TMainForm::CloseInstructionPrompt() { userFlashDlg->CloseFromOutside(); }
+void TMainForm::CloseInstructionPrompt() {
+    userFlashDlg->CloseFromOutside();
+}
 
 bool TMainForm::ShowSubSystemSelect(const SubSystemInfo& info, int& index) {
     return subSystemSelectDlg->Choose(info, index);
 }
 
-std::optional<TIdCodeChoice> TMainForm::ShowIdCodeSelection() { return simpleIdCodeDlg->Choose(); }
+std::optional<TIdCodeChoice> TMainForm::ShowIdCodeSelection() {
+    return simpleIdCodeDlg->Choose();
+}
 
-void TMainForm::ShowStatusText(const QString& text) { statusLabel->setText(text); }
+void TMainForm::ShowStatusText(const QString& text) {
+    statusLabel->setText(text);
+}
 
 void TMainForm::ShowProgress(int position, int maximum) {
     // A maximum of 0 would turn the bar into a busy indicator.
@@ -72,7 +80,9 @@ void TMainForm::ShowBootVersionLabel(const QString& text) {
     bootModeLabel->show();
 }
 
-void TMainForm::ClearBootVersionLabel() { bootModeLabel->clear(); }
+void TMainForm::ClearBootVersionLabel() {
+    bootModeLabel->clear();
+}
 
 void TMainForm::StartAnimation(TAnimation which) {
     TAnimate* animate = which == TAnimation::Program ? programAnimate : eraseAnimate;
@@ -121,7 +131,9 @@ void TMainForm::ResetWindowAfterOperation() {
     setWindowTitle(kCaption);
 }
 
-void TMainForm::SetApplicationTitle(const QString& title) { setWindowTitle(title); }
+void TMainForm::SetApplicationTitle(const QString& title) {
+    setWindowTitle(title);
+}
 
 void TMainForm::CloseProgram() {
     closing_ = true;
@@ -131,6 +143,10 @@ void TMainForm::CloseProgram() {
     close();
 }
 
-bool TMainForm::ShowBootVersionChecked() const { return showBootVersionMItem->isChecked(); }
+bool TMainForm::ShowBootVersionChecked() const {
+    return showBootVersionMItem->isChecked();
+}
 
-bool TMainForm::UseRecoveryIdCodeChecked() const { return idCodeMItem->isChecked(); }
+bool TMainForm::UseRecoveryIdCodeChecked() const {
+    return idCodeMItem->isChecked();
+}

@@ -1,9 +1,9 @@
 // The program's own message window: one text, shown as an error or as information.
 #pragma once
 
-#include <QDialog>
-
 #include "app/OperatorUi.h"
+
+#include <QDialog>
 
 class QLabel;
 class QPushButton;

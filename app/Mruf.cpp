@@ -1,12 +1,14 @@
 #include "app/Mruf.h"
 
+#include "comms/Settings.h"
+
 #include <QAction>
 #include <QFileInfo>
 
-#include "comms/Settings.h"
-
 namespace {
-QString ValueName(int i) { return QStringLiteral("MRUFHEX%1").arg(i); }
+QString ValueName(int i) {
+    return QStringLiteral("MRUFHEX%1").arg(i);
+}
 } // namespace
 
 TMruf::TMruf(const std::array<QAction*, kMrufEntries>& items) : items_(items) {
@@ -39,7 +41,8 @@ void TMruf::UpdateMenu() {
     for (int i = 0; i < kMrufEntries; ++i) {
         // A '&' in a path is doubled so that the menu shows it instead of taking it as a mnemonic.
         QString path = names_[i];
-        items_[static_cast<size_t>(i)]->setText(QStringLiteral("&%1 ").arg(i + 1) + path.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        items_[static_cast<size_t>(i)]->setText(QStringLiteral("&%1 ").arg(i + 1) +
+                                                path.replace(QLatin1Char('&'), QStringLiteral("&&")));
         items_[static_cast<size_t>(i)]->setVisible(!names_[i].isEmpty());
     }
 }

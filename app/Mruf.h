@@ -2,9 +2,8 @@
 // kept in the settings as MRUFHEX0 .. MRUFHEX5. Files that have gone are dropped on loading.
 #pragma once
 
-#include <array>
-
 #include <QStringList>
+#include <array>
 
 class QAction;
 

@@ -2,11 +2,10 @@
 // slave programming, in up to four lines with a picture of the board.
 #pragma once
 
-#include <array>
+#include "app/Instructions.h"
 
 #include <QDialog>
-
-#include "app/Instructions.h"
+#include <array>
 
 class QLabel;
 class QPushButton;

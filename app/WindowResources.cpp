@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-static void InitPictures() { Q_INIT_RESOURCE(pictures); }
+static void InitPictures() {
+    Q_INIT_RESOURCE(pictures);
+}
 
 void InitWindowResources() {
     static const bool done = (InitPictures(), true);

@@ -1,7 +1,7 @@
 // flashprog: the flash programmer's window.
-#include <QApplication>
-
 #include "app/MainForm.h"
+
+#include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

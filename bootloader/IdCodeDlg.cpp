@@ -1,5 +1,7 @@
 #include "bootloader/IdCodeDlg.h"
 
+#include "image/HexText.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -8,13 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "image/HexText.h"
-
 namespace {
 
 bool ValidHexBox(const QString& text) {
     const QByteArray upper = text.toUpper().toLatin1();
-    return text.size() == upper.size() && IsHexText(std::string_view(upper.constData(), static_cast<size_t>(upper.size())));
+    return text.size() == upper.size() &&
+           IsHexText(std::string_view(upper.constData(), static_cast<size_t>(upper.size())));
 }
 
 } // namespace

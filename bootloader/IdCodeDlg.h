@@ -2,11 +2,10 @@
 // every load. Typing is limited to hex digits; OK is offered only for seven valid boxes.
 #pragma once
 
-#include <array>
+#include "image/ProgramImage.h"
 
 #include <QDialog>
-
-#include "image/ProgramImage.h"
+#include <array>
 
 class QLineEdit;
 class QPushButton;

@@ -2,11 +2,10 @@
 // the default code or one of the two recovery codes.
 #pragma once
 
-#include <optional>
+#include "app/OperatorUi.h"
 
 #include <QDialog>
-
-#include "app/OperatorUi.h"
+#include <optional>
 
 class QRadioButton;
 

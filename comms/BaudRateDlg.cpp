@@ -1,12 +1,11 @@
 #include "comms/BaudRateDlg.h"
 
-#include <algorithm>
+#include "comms/Settings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
-
-#include "comms/Settings.h"
+#include <algorithm>
 
 TBaudRateDlg::TBaudRateDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Baud Rate Setting"));

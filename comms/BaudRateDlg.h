@@ -1,9 +1,8 @@
 // "Baud Rate Setting": the RS-232 boot loader's line speed, kept in the settings.
 #pragma once
 
-#include <cstdint>
-
 #include <QDialog>
+#include <cstdint>
 
 class QComboBox;
 

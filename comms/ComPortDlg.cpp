@@ -1,11 +1,11 @@
 #include "comms/ComPortDlg.h"
 
+#include "comms/Settings.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "comms/Settings.h"
 
 TComPortDlg::TComPortDlg(QWidget* parent, std::function<QList<TComPortItem>()> portList)
     : QDialog(parent), portList_(std::move(portList)) {
@@ -17,7 +17,8 @@ TComPortDlg::TComPortDlg(QWidget* parent, std::function<QList<TComPortItem>()> p
     okBtn = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &TComPortDlg::OKBtnClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(portCombo, &QComboBox::currentIndexChanged, this, [this](int index) { okBtn->setEnabled(index >= 0); });
+    connect(portCombo, &QComboBox::currentIndexChanged, this,
+            [this](int index) { okBtn->setEnabled(index >= 0); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(portCombo);
     layout->addWidget(buttons);

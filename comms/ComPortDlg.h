@@ -3,13 +3,12 @@
 // link) is offered as one more entry.
 #pragma once
 
-#include <functional>
+#include "comms/ComPorts.h"
+#include "comms/ConnectionSetup.h"
 
 #include <QDialog>
 #include <QList>
-
-#include "comms/ComPorts.h"
-#include "comms/ConnectionSetup.h"
+#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -18,7 +17,8 @@ class TComPortDlg : public QDialog {
     Q_OBJECT
 public:
     // portList: the ports present; the machine's own serial ports unless a test says otherwise.
-    explicit TComPortDlg(QWidget* parent = nullptr, std::function<QList<TComPortItem>()> portList = ComPortList);
+    explicit TComPortDlg(QWidget* parent = nullptr,
+                         std::function<QList<TComPortItem>()> portList = ComPortList);
 
     // What the next operation opens.
     TSerialPortChoice Choice() const { return {storedPort_, storedPath_}; }

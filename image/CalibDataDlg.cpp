@@ -1,5 +1,7 @@
 #include "image/CalibDataDlg.h"
 
+#include "image/CalibDataEditDlg.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -7,8 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "image/CalibDataEditDlg.h"
 
 namespace {
 constexpr int kListedBytes = 30; // bytes 30 and 31 are never listed
@@ -113,9 +113,13 @@ void TCalibDataDlg::StoreChecksum(CalibRecord& record, QLabel* label) {
     label->setText(QStringLiteral("File Checksum %1").arg(StoreCalibSum(record)));
 }
 
-void TCalibDataDlg::UpdateResetButton() { resetButton->setEnabled(working_.data != defaults_.data); }
+void TCalibDataDlg::UpdateResetButton() {
+    resetButton->setEnabled(working_.data != defaults_.data);
+}
 
-void TCalibDataDlg::ListClick() { editButton->setEnabled(!fileList->selectedItems().isEmpty()); }
+void TCalibDataDlg::ListClick() {
+    editButton->setEnabled(!fileList->selectedItems().isEmpty());
+}
 
 void TCalibDataDlg::EditFileDataClick() {
     const int i = fileList->currentRow();

@@ -2,9 +2,9 @@
 // bit, put back to the file's defaults or taken over from the chip, checksum kept up to date.
 #pragma once
 
-#include <QDialog>
-
 #include "image/CalibRecord.h"
+
+#include <QDialog>
 
 class QLabel;
 class QListWidget;

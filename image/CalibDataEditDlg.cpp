@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr uint8_t Weight(size_t box) { return static_cast<uint8_t>(0x80 >> box); }
+constexpr uint8_t Weight(size_t box) {
+    return static_cast<uint8_t>(0x80 >> box);
+}
 } // namespace
 
 TCalibDataEditDlg::TCalibDataEditDlg(QWidget* parent) : QDialog(parent) {
@@ -49,5 +51,6 @@ void TCalibDataEditDlg::BitBoxClick() {
         if (bitBoxes[i]->isChecked())
             value = static_cast<uint8_t>(value | Weight(i));
     value_ = value;
-    valueLabel->setText(QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    valueLabel->setText(QStringLiteral("0x") +
+                        QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0')));
 }

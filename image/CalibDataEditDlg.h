@@ -1,10 +1,9 @@
 // "Edit Data Byte": one calibration byte edited bit by bit.
 #pragma once
 
+#include <QDialog>
 #include <array>
 #include <cstdint>
-
-#include <QDialog>
 
 class QCheckBox;
 class QLabel;

@@ -2,11 +2,11 @@
 // meaningful ones (2 to 32), the last two of which hold the calibration checksum.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "image/Checksums.h"
 #include "image/ProductInfo.h"
+
+#include <array>
+#include <cstdint>
 
 struct CalibRecord {
     std::array<uint8_t, kCalibMax> data{};
@@ -15,7 +15,9 @@ struct CalibRecord {
     bool operator==(const CalibRecord&) const = default;
 };
 
-inline CalibRecord CalibOf(const ProductInfo& info) { return {info.calibData, info.calibLength}; }
+inline CalibRecord CalibOf(const ProductInfo& info) {
+    return {info.calibData, info.calibLength};
+}
 
 inline void SetCalib(ProductInfo& info, const CalibRecord& record) {
     info.calibData = record.data;

@@ -1,6 +1,7 @@
 #include "image/FlashInfoDlg.h"
 
-#include <algorithm>
+#include "image/CalibDataDlg.h"
+#include "image/FlashInfoText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,9 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "image/CalibDataDlg.h"
-#include "image/FlashInfoText.h"
+#include <algorithm>
 
 namespace {
 
@@ -21,7 +20,9 @@ enum TRowKind { rkCheck, rkEdit };
 enum TRowIndex { riGuardBytes = 0, riFlashAware = 3, riSkip1Calib = 10, riCalibChecksum = 11 };
 
 // Three rows are check boxes; the rest are read-only edits.
-constexpr bool IsCheckRow(int row) { return row == riGuardBytes || row == riFlashAware || row == riSkip1Calib; }
+constexpr bool IsCheckRow(int row) {
+    return row == riGuardBytes || row == riFlashAware || row == riSkip1Calib;
+}
 
 QWidget* MakeControl(TRowKind kind, QWidget* parent) {
     if (kind == rkCheck) {
@@ -33,20 +34,26 @@ QWidget* MakeControl(TRowKind kind, QWidget* parent) {
     }
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(true);
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("$FFFFFFFF...$FFFFFFFF")) + 12);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("$FFFFFFFF...$FFFFFFFF")) +
+                          12);
     return edit;
 }
 
-void SetCheck(QWidget* control, bool on) { static_cast<QCheckBox*>(control)->setChecked(on); }
-void SetText(QWidget* control, const QString& text) { static_cast<QLineEdit*>(control)->setText(text); }
+void SetCheck(QWidget* control, bool on) {
+    static_cast<QCheckBox*>(control)->setChecked(on);
+}
+void SetText(QWidget* control, const QString& text) {
+    static_cast<QLineEdit*>(control)->setText(text);
+}
 
-QGroupBox* MakeColumn(const QString& title, std::array<QWidget*, kFlashInfoRowCount>& controls, bool withLabels,
-                      QWidget* parent) {
+QGroupBox* MakeColumn(const QString& title, std::array<QWidget*, kFlashInfoRowCount>& controls,
+                      bool withLabels, QWidget* parent) {
     auto* group = new QGroupBox(title, parent);
     auto* grid = new QGridLayout(group);
     for (int row = 0; row < kFlashInfoRowCount; ++row) {
         if (withLabels)
-            grid->addWidget(new QLabel(QString::fromLatin1(FlashInfoLabels[static_cast<size_t>(row)]), group), row, 0);
+            grid->addWidget(new QLabel(QString::fromLatin1(FlashInfoLabels[static_cast<size_t>(row)]), group),
+                            row, 0);
         controls[static_cast<size_t>(row)] = MakeControl(IsCheckRow(row) ? rkCheck : rkEdit, group);
         grid->addWidget(controls[static_cast<size_t>(row)], row, 1);
         grid->setRowMinimumHeight(row, controls[0]->sizeHint().height());
@@ -102,7 +109,9 @@ void TFlashInfoDlg::SetChipRecord(const ProductInfo& record) {
     SetChipColumnVisible(true);
 }
 
-void TFlashInfoDlg::SetFileChecksum(uint32_t value) { fileRecord_.checksum = value; }
+void TFlashInfoDlg::SetFileChecksum(uint32_t value) {
+    fileRecord_.checksum = value;
+}
 
 void TFlashInfoDlg::SetFileCalibration(const ProductInfo& record) {
     const CalibRecord calib = CalibOf(record);
@@ -110,7 +119,9 @@ void TFlashInfoDlg::SetFileCalibration(const ProductInfo& record) {
     calibReference_ = calibAccepted_ = calibEdited_ = calib;
 }
 
-void TFlashInfoDlg::GetAcceptedCalibration(ProductInfo& record) const { SetCalib(record, calibAccepted_); }
+void TFlashInfoDlg::GetAcceptedCalibration(ProductInfo& record) const {
+    SetCalib(record, calibAccepted_);
+}
 
 void TFlashInfoDlg::SetChipColumnVisible(bool visible) {
     chipVisible_ = visible;
@@ -122,12 +133,14 @@ void TFlashInfoDlg::showEvent(QShowEvent* event) {
     SetCalib(fileRecord_, calibAccepted_);
     FillColumn(fileControls, fileRecord_);
     FillColumn(chipControls, chipRecord_);
-    editCalibButton->setVisible(fileRecord_.flashAware && fileRecord_.qtySkipAreas > 0 && fileRecord_.skip1Calib);
+    editCalibButton->setVisible(fileRecord_.flashAware && fileRecord_.qtySkipAreas > 0 &&
+                                fileRecord_.skip1Calib);
     QDialog::showEvent(event);
     okButton_->setFocus(); // not the first read-only field
 }
 
-void TFlashInfoDlg::FillColumn(const std::array<QWidget*, kFlashInfoRowCount>& controls, const ProductInfo& record) {
+void TFlashInfoDlg::FillColumn(const std::array<QWidget*, kFlashInfoRowCount>& controls,
+                               const ProductInfo& record) {
     const std::array<QString, kFlashInfoRowCount> values = FlashInfoValues(record);
     for (int row = 0; row < kFlashInfoRowCount; ++row)
         if (!IsCheckRow(row))

@@ -2,13 +2,12 @@
 // chip has been read, of the chip, side by side; the way into the calibration data editor.
 #pragma once
 
-#include <array>
-
-#include <QDialog>
-
 #include "image/CalibRecord.h"
 #include "image/FlashInfoText.h"
 #include "image/ProductInfo.h"
+
+#include <QDialog>
+#include <array>
 
 class QCheckBox;
 class QGroupBox;

@@ -13,8 +13,9 @@ QString HexDigits(uint32_t value, int digits) {
 }
 
 uint8_t ByteAt(const ProgramImage& image, int64_t address) {
-    return address >= 0 && address < static_cast<int64_t>(image.bytes.size()) ? image.bytes[static_cast<size_t>(address)]
-                                                                              : 0xFF;
+    return address >= 0 && address < static_cast<int64_t>(image.bytes.size())
+               ? image.bytes[static_cast<size_t>(address)]
+               : 0xFF;
 }
 
 } // namespace
@@ -32,7 +33,8 @@ THexFileViewerDlg::THexFileViewerDlg(QWidget* parent) : QDialog(parent) {
     fixed.setPixelSize(14);
     memoryList->setFont(fixed);
     memoryList->setUniformItemSizes(true);
-    memoryList->setMinimumSize(memoryList->fontMetrics().horizontalAdvance(QString(56, QLatin1Char('0'))) + 40, 360);
+    memoryList->setMinimumSize(
+        memoryList->fontMetrics().horizontalAdvance(QString(56, QLatin1Char('0'))) + 40, 360);
     inner->addWidget(memoryList);
 
     idCodeLabel = new QLabel(this);

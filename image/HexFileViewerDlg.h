@@ -2,10 +2,10 @@
 // and the seven bytes at the boot loader's ID code addresses. It never changes the image.
 #pragma once
 
+#include "image/ProgramImage.h"
+
 #include <QDialog>
 #include <QStringList>
-
-#include "image/ProgramImage.h"
 
 class QLabel;
 class QListWidget;

@@ -2,9 +2,9 @@
 // card that is to be programmed.
 #pragma once
 
-#include <QDialog>
-
 #include "subsystem/SubSystemSelect.h"
+
+#include <QDialog>
 
 class QComboBox;
 class QLabel;

@@ -1,9 +1,9 @@
 #include "Artwork.h"
 
+#include "Drawing.h"
+
 #include <QPainter>
 #include <QPainterPath>
-
-#include "Drawing.h"
 
 using namespace art;
 
@@ -65,7 +65,8 @@ QImage DrawProgramFrame(int frame) {
         p.drawRect(QRectF(x, 26, 7, 7));
     }
     const qreal level = chip.height() * (frame + 1) / kAnimationFrames;
-    p.drawRect(QRectF(chip.left() + 4, chip.bottom() - level, chip.width() - 8, level - 2 > 0 ? level - 2 : 0));
+    p.drawRect(
+        QRectF(chip.left() + 4, chip.bottom() - level, chip.width() - 8, level - 2 > 0 ? level - 2 : 0));
     return image;
 }
 

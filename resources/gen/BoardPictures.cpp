@@ -1,27 +1,27 @@
 #include "BoardPictures.h"
 
-#include <array>
-
 #include "Drawing.h"
+
+#include <array>
 
 using namespace art;
 
 namespace {
 
 enum TKind {
-    kSelector,   // one three-pin header with PROG and RUN positions
+    kSelector,     // one three-pin header with PROG and RUN positions
     kTwoSelectors, // headers J1 and J2, both set alike
-    kPl3,        // four-pin header PL3: a jumper on a pin pair, the top two pins touched
-    kPairs,      // two-pin jumpers: J2 fitted or removed, J1 fitted briefly
+    kPl3,          // four-pin header PL3: a jumper on a pin pair, the top two pins touched
+    kPairs,        // two-pin jumpers: J2 fitted or removed, J1 fitted briefly
 };
 
 struct TPicture {
     int number;
     TKind kind;
-    const char* header;  // header name on the silkscreen
-    bool prog;           // PROG position (else RUN); for kPl3 the bottom pins (else next to bottom)
+    const char* header;     // header name on the silkscreen
+    bool prog;              // PROG position (else RUN); for kPl3 the bottom pins (else next to bottom)
     const char* switchName; // nullptr: no switch to press
-    const char* board;   // board title
+    const char* board;      // board title
 };
 
 const TPicture kPictures[] = {
@@ -62,7 +62,8 @@ constexpr qreal kPitch = 56;
 
 // A horizontal three-pin header; PROG joins the left pair, RUN the right pair.
 void DrawSelector(QPainter& p, qreal y, const QString& name, bool prog) {
-    const std::array<QPointF, 3> pins = {QPointF(50, y), QPointF(50 + kPitch, y), QPointF(50 + 2 * kPitch, y)};
+    const std::array<QPointF, 3> pins = {QPointF(50, y), QPointF(50 + kPitch, y),
+                                         QPointF(50 + 2 * kPitch, y)};
     CentredText(p, QPointF(pins[1].x(), y - 26), name, 13, kSilk, true);
     p.setPen(Qt::NoPen);
     p.setBrush(kHeaderBody);
@@ -99,8 +100,9 @@ void DrawPl3(QPainter& p, bool bottom) {
     const qreal mid = (pins[first].y() + pins[first + 1].y()) / 2;
     DrawArrow(p, QPointF(130, mid), QPointF(90, mid));
     CentredText(p, QPointF(182, mid - 7), QStringLiteral("JUMPER"), 11, kHighlight, true);
-    CentredText(p, QPointF(182, mid + 7), bottom ? QStringLiteral("BOTTOM PINS") : QStringLiteral("NEXT TO BOTTOM"),
-                11, kHighlight, true);
+    CentredText(p, QPointF(182, mid + 7),
+                bottom ? QStringLiteral("BOTTOM PINS") : QStringLiteral("NEXT TO BOTTOM"), 11, kHighlight,
+                true);
     CentredText(p, QPointF(130, 240), QStringLiteral("or power OFF then ON"), 12, kSilk);
 }
 
@@ -160,8 +162,7 @@ QImage DrawBoardPicture(int number) {
     switch (picture->kind) {
     case kSelector:
         DrawSelector(p, 112, header, picture->prog);
-        CentredText(p, QPointF(130, 242), header + QStringLiteral(": ") + position, 12,
-                    kSilk);
+        CentredText(p, QPointF(130, 242), header + QStringLiteral(": ") + position, 12, kSilk);
         break;
     case kTwoSelectors:
         DrawSelector(p, 70, QStringLiteral("J1"), picture->prog);

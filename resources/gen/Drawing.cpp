@@ -5,7 +5,8 @@
 
 namespace art {
 
-void CentredText(QPainter& p, QPointF centre, const QString& text, int pixelSize, const QColor& colour, bool bold) {
+void CentredText(QPainter& p, QPointF centre, const QString& text, int pixelSize, const QColor& colour,
+                 bool bold) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -30,8 +31,8 @@ void DrawBoard(QPainter& p, const QRectF& area, const QString& title) {
     font.setBold(true);
     p.setFont(font);
     p.setPen(kSilk);
-    p.drawText(QRectF(area.left() + 24, area.top() + 4, area.width() - 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               title);
+    p.drawText(QRectF(area.left() + 24, area.top() + 4, area.width() - 48, 18),
+               Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 void DrawChip(QPainter& p, const QRectF& body, const QString& name) {

@@ -27,7 +27,8 @@ struct TPicture {
 };
 
 // One subsection per instruction: its number, caption, lines and picture.
-QString InstructionSection(const QString& instructions, const QString& pictureDir, QList<TPicture>& pictures) {
+QString InstructionSection(const QString& instructions, const QString& pictureDir,
+                           QList<TPicture>& pictures) {
     QString md = QStringLiteral("\n\n## Appendix: the instructions for each board\n\n"
                                 "The window shows these instructions when a card must be put into boot "
                                 "mode, back into run mode, or when the base card must enable or disable "

@@ -2,16 +2,15 @@
 // build time, so the repository holds their sources rather than binary files.
 //   resgen pictures OUTDIR        pictures, animation frames and pictures.qrc into OUTDIR
 //   resgen manual MD TXT PICDIR PDF
-#include <cstdio>
+#include "Artwork.h"
+#include "BoardPictures.h"
+#include "ManualPdf.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
-
-#include "Artwork.h"
-#include "BoardPictures.h"
-#include "ManualPdf.h"
+#include <cstdio>
 
 namespace {
 
@@ -23,7 +22,8 @@ bool Save(const QImage& image, const QString& dir, const QString& name, QStringL
 }
 
 int WritePictures(const QString& dir) {
-    if (!QDir().mkpath(dir + QStringLiteral("/ProgramDevice")) || !QDir().mkpath(dir + QStringLiteral("/EraseDevice")))
+    if (!QDir().mkpath(dir + QStringLiteral("/ProgramDevice")) ||
+        !QDir().mkpath(dir + QStringLiteral("/EraseDevice")))
         return 1;
     QStringList files;
     bool ok = true;

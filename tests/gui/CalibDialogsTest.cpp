@@ -1,17 +1,17 @@
 // The properties dialog and the two calibration dialogs: list lines, checksum bytes and
 // labels, and when each button is offered.
+#include "GuiTestSupport.h"
+#include "app/WindowResources.h"
+#include "image/CalibDataDlg.h"
+#include "image/CalibDataEditDlg.h"
+#include "image/FlashInfoDlg.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-
-#include "GuiTestSupport.h"
-#include "app/WindowResources.h"
-#include "image/CalibDataDlg.h"
-#include "image/CalibDataEditDlg.h"
-#include "image/FlashInfoDlg.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ private slots:
         // Bytes 0-29 of 0x01; byte 0 edited back to 0x01 keeps the sum of thirty ones.
         QTest::newRow("length 32") << 32 << 0 << 0x01 << 30 << "Byte30 Byte31";
         QTest::newRow("length 2") << 2 << 5 << 0x7F << 0 << "Byte00     00|Byte01     00";
-        QTest::newRow("length 20, edit of a checksum byte") << 20 << 18 << 0xEE << 18 << "Byte18     12|Byte19     00";
+        QTest::newRow("length 20, edit of a checksum byte")
+            << 20 << 18 << 0xEE << 18 << "Byte18     12|Byte19     00";
     }
     void EditStoresTheChecksum() {
         QFETCH(int, length);
@@ -134,7 +135,8 @@ private slots:
             // The list shows the checksum bytes as stored, not the value typed over them.
             dlg.SetFileData(r, edited);
             WhileShown(dlg, [&] {
-                const QStringList shown{dlg.fileList->item(length - 2)->text(), dlg.fileList->item(length - 1)->text()};
+                const QStringList shown{dlg.fileList->item(length - 2)->text(),
+                                        dlg.fileList->item(length - 1)->text()};
                 QCOMPARE(shown.join(QLatin1Char('|')), checksumLines);
             });
         }
@@ -165,9 +167,11 @@ private slots:
         dlg.SetChipData(file);
         WhileShown(dlg, [&] {
             QVERIFY(!dlg.editButton->isEnabled());
-            QTest::mouseClick(dlg.chipList->viewport(), Qt::LeftButton, {}, dlg.chipList->visualItemRect(dlg.chipList->item(2)).center());
+            QTest::mouseClick(dlg.chipList->viewport(), Qt::LeftButton, {},
+                              dlg.chipList->visualItemRect(dlg.chipList->item(2)).center());
             QVERIFY(!dlg.editButton->isEnabled());
-            QTest::mouseClick(dlg.fileList->viewport(), Qt::LeftButton, {}, dlg.fileList->visualItemRect(dlg.fileList->item(2)).center());
+            QTest::mouseClick(dlg.fileList->viewport(), Qt::LeftButton, {},
+                              dlg.fileList->visualItemRect(dlg.fileList->item(2)).center());
             QVERIFY(dlg.editButton->isEnabled());
         });
     }
@@ -195,7 +199,8 @@ private slots:
         QCOMPARE(copy.length, uint8_t(fileLength));
         const int copied = std::min(fileLength, chipLength);
         for (int i = 0; i < fileLength - 2; ++i)
-            QCOMPARE(copy.data[static_cast<size_t>(i)], i < copied ? chip.data[static_cast<size_t>(i)] : file.data[static_cast<size_t>(i)]);
+            QCOMPARE(copy.data[static_cast<size_t>(i)],
+                     i < copied ? chip.data[static_cast<size_t>(i)] : file.data[static_cast<size_t>(i)]);
         if (fileLength == chipLength) // the chip's own checksum bytes come along
             QVERIFY(std::equal(copy.data.begin(), copy.data.begin() + fileLength, chip.data.begin()));
         // Whatever the lengths, what goes back to the file has a checksum that matches.
@@ -214,7 +219,9 @@ private slots:
         info.SetFileRecord(file);
         QVERIFY(!info.ChipColumnVisible());
         WhileShown(info, [&] {
-            auto text = [&](int row) { return static_cast<QLineEdit*>(info.fileControls[static_cast<size_t>(row)])->text(); };
+            auto text = [&](int row) {
+                return static_cast<QLineEdit*>(info.fileControls[static_cast<size_t>(row)])->text();
+            };
             QCOMPARE(text(4), QStringLiteral("1022"));
             QCOMPARE(text(5), QStringLiteral("3.14"));
             QCOMPARE(text(7), QStringLiteral("$FFE00...$FFE1F"));
@@ -233,7 +240,8 @@ private slots:
             QCOMPARE(static_cast<QLineEdit*>(info.chipControls[4])->text(), QStringLiteral("1023"));
             // The rows of both columns line up.
             for (size_t row = 0; row < info.fileControls.size(); ++row)
-                QCOMPARE(info.chipControls[row]->mapTo(&info, QPoint()).y(), info.fileControls[row]->mapTo(&info, QPoint()).y());
+                QCOMPARE(info.chipControls[row]->mapTo(&info, QPoint()).y(),
+                         info.fileControls[row]->mapTo(&info, QPoint()).y());
             SaveScreenshot(&info, QStringLiteral("properties-chip"));
         });
         info.SetFileRecord(file);

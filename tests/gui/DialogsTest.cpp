@@ -1,14 +1,5 @@
 // The smaller dialogs: the hex file viewer, the two ID code dialogs, the sub-system choice,
 // and the COM port and baud rate settings.
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSettings>
-#include <QTest>
-
 #include "GuiTestSupport.h"
 #include "bootloader/IdCodeDlg.h"
 #include "bootloader/SimpleIdCodeDlg.h"
@@ -17,6 +8,15 @@
 #include "comms/Settings.h"
 #include "image/HexFileViewerDlg.h"
 #include "subsystem/SubSystemSelectDlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
 
 namespace {
 
@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(index, 0);
         QCOMPARE(dlg.comboBox1->count(), 1);
         QCOMPARE(dlg.comboBox1->itemText(0), QStringLiteral("ABC"));
-        QCOMPARE(dlg.label1->text(), QStringLiteral("Confirm that you want to FLASH program this sub-system"));
+        QCOMPARE(dlg.label1->text(),
+                 QStringLiteral("Confirm that you want to FLASH program this sub-system"));
 
         SubSystemInfo three = one;
         three.count = 3;

@@ -1,9 +1,9 @@
 #include "GuiFixtures.h"
 
-#include <QFile>
-
 #include "image/Checksums.h"
 #include "tools/HexWriter.h"
+
+#include <QFile>
 
 TExampleSpec SmallSpec() {
     TExampleSpec s;

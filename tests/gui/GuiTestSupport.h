@@ -2,14 +2,13 @@
 // dialogs answered as they open, and screenshots on request.
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <vector>
-
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <deque>
+#include <functional>
+#include <vector>
 
 class QWidget;
 

@@ -1,16 +1,16 @@
 // The message window and the instruction dialog: texts split into lines, the resources
 // chosen by PCB number, the picture or its placeholder, the button layout, and the plain
 // boxes shown for boards without an instruction text.
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
-
 #include "GuiTestSupport.h"
 #include "app/Instructions.h"
 #include "app/MainForm.h"
 #include "app/MessageForm.h"
 #include "app/UserFlashDlg.h"
 #include "app/WindowResources.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 class InstructionDialogTest : public QObject {
     Q_OBJECT
@@ -58,7 +58,9 @@ private slots:
         }
         QCOMPARE(texts, 34);
         QCOMPARE(pictures, 30);
-        QCOMPARE(InstructionText(10521), QStringLiteral("Move the 'MASTER PROGRAM' header selectector to 'RUN'.%Press the REBOOT SWITCH."));
+        QCOMPARE(InstructionText(10521),
+                 QStringLiteral(
+                     "Move the 'MASTER PROGRAM' header selectector to 'RUN'.%Press the REBOOT SWITCH."));
     }
 
     void EnteringShowsCancelBesideOk() {
@@ -67,8 +69,10 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Set Program Mode"));
         QVERIFY(dlg.cancelBtn->isVisibleTo(&dlg));
         QCOMPARE(dlg.okBtn->x(), dlg.okDesignedLeft);
-        QCOMPARE(dlg.labels[0]->text(), QStringLiteral("Set the header on jumper J2 to the 'Prog' position."));
-        QCOMPARE(dlg.labels[1]->text(), QStringLiteral("Press the REBOOT SWITCH or turn power OFF and then ON."));
+        QCOMPARE(dlg.labels[0]->text(),
+                 QStringLiteral("Set the header on jumper J2 to the 'Prog' position."));
+        QCOMPARE(dlg.labels[1]->text(),
+                 QStringLiteral("Press the REBOOT SWITCH or turn power OFF and then ON."));
         QVERIFY(dlg.labels[2]->text().isEmpty());
         QVERIFY(!dlg.image1->pixmap().isNull());
         QVERIFY(!dlg.noImageLabel->isVisibleTo(&dlg));
@@ -144,9 +148,10 @@ private slots:
         QVERIFY(form.ShowDeviceModePrompt(1234, false));
         QVERIFY(form.ShowSlaveProgPrompt(1234, true));
         QVERIFY(form.ShowSlaveProgPrompt(1234, false));
-        QCOMPARE(answers.Titles(), (QStringList{"Set Program Mode", "Set RUN Mode", "Set BOOT MODE", "Set RUN MODE",
-                                                "Slave PROG Enable", "Slave PROG Disable"}));
-        QCOMPARE(answers.seen[2].text, QStringLiteral(" Set the device to be programmed to BOOT MODE, then press reset"));
+        QCOMPARE(answers.Titles(), (QStringList{"Set Program Mode", "Set RUN Mode", "Set BOOT MODE",
+                                                "Set RUN MODE", "Slave PROG Enable", "Slave PROG Disable"}));
+        QCOMPARE(answers.seen[2].text,
+                 QStringLiteral(" Set the device to be programmed to BOOT MODE, then press reset"));
         QCOMPARE(answers.seen[3].text, QStringLiteral(" Set the device to RUN MODE, then press reset"));
         QCOMPARE(answers.seen[4].text, QStringLiteral("Set the base card to ENABLE slave uC programming"));
     }

@@ -1,16 +1,6 @@
 // The main window's states: idle, after a clean load, after failed loads, while an operation
 // runs and after it; the command line, the checksum repairs, the engineering mode and the
 // Help menu.
-#include <QApplication>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QProgressBar>
-#include <QSettings>
-#include <QTest>
-#include <QToolButton>
-
 #include "GuiFixtures.h"
 #include "GuiTestSupport.h"
 #include "app/AboutForm.h"
@@ -23,9 +13,21 @@
 #include "image/FlashInfoDlg.h"
 #include "tools/HexWriter.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
 namespace {
 
-bool MenuShown(QMenu* menu) { return menu->menuAction()->isVisible(); }
+bool MenuShown(QMenu* menu) {
+    return menu->menuAction()->isVisible();
+}
 // A shown menu's title follows the menu; a hidden one's title action always reads as disabled.
 bool MenuEnabled(QMenu* menu) {
     return menu->isEnabled() && (!MenuShown(menu) || menu->menuAction()->isEnabled());
@@ -103,12 +105,15 @@ private slots:
     void FailedLoadsLeaveProgrammingOff_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("record fails validation") << QByteArray("garbage\n") << "Invalid file record identifier";
-        QTest::newRow("no end-of-file record") << QByteArray(":0400000001020304F2\n") << "No EOF record found";
-        QTest::newRow("address out of range") << QByteArray(":020000040010EA\n:00000001FF\n")
-                                              << "Extended address out of range";
-        QTest::newRow("no product block") << QByteArray(":0400000401020304F2\n:10C00000000102030405060708090A0B0C0D0E0F68\n:00000001FF\n")
-                                          << "";
+        QTest::newRow("record fails validation")
+            << QByteArray("garbage\n") << "Invalid file record identifier";
+        QTest::newRow("no end-of-file record")
+            << QByteArray(":0400000001020304F2\n") << "No EOF record found";
+        QTest::newRow("address out of range")
+            << QByteArray(":020000040010EA\n:00000001FF\n") << "Extended address out of range";
+        QTest::newRow("no product block")
+            << QByteArray(":0400000401020304F2\n:10C00000000102030405060708090A0B0C0D0E0F68\n:00000001FF\n")
+            << "";
     }
     void FailedLoadsLeaveProgrammingOff() {
         QFETCH(QByteArray, content);
@@ -151,7 +156,8 @@ private slots:
         TSettingsSandbox settings;
         QTemporaryDir dir;
         const QString path = WriteFixture(dir, QStringLiteral("small.hex"));
-        TMainForm form({path, QStringLiteral("-cal /nonexistent"), QStringLiteral("-id 01 02 03 04 05 06 A7")});
+        TMainForm form(
+            {path, QStringLiteral("-cal /nonexistent"), QStringLiteral("-id 01 02 03 04 05 06 A7")});
         ShowAndSettle(form);
         QVERIFY(form.commandLine.idGiven);
         QCOMPARE(form.programFile.idCodeInUse, (TIdCode{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xA7}));
@@ -280,7 +286,8 @@ private slots:
         QVERIFY(form.fixChecksumButton->isVisible());
         QVERIFY(!form.fixCalChecksumButton->isVisible());
         QCOMPARE(form.fixChecksumButton->toolTip(), QStringLiteral("Fix Checksum"));
-        QCOMPARE(form.checkSumLabel->text(), QStringLiteral("File Checksum = %1").arg(form.programFile.fileInfo.checksum));
+        QCOMPARE(form.checkSumLabel->text(),
+                 QStringLiteral("File Checksum = %1").arg(form.programFile.fileInfo.checksum));
         SaveScreenshot(&form, QStringLiteral("main-checksum-wrong"));
 
         QTest::mouseClick(form.fixChecksumButton, Qt::LeftButton);
@@ -349,7 +356,8 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Error", "Error"}));
         QVERIFY(answers.seen[0].text.startsWith(QStringLiteral("Please ensure a full backup")));
-        QCOMPARE(answers.seen[1].text, QStringLiteral("Error - Unable to open the selected COM PORT /nonexistent/tty-flashsim"));
+        QCOMPARE(answers.seen[1].text,
+                 QStringLiteral("Error - Unable to open the selected COM PORT /nonexistent/tty-flashsim"));
         QCOMPARE(answers.seen[2].text, QStringLiteral("Cannot set PC COM port"));
         QVERIFY(!form.Locked());
         QVERIFY(form.isVisible());

@@ -1,19 +1,19 @@
 // Whole operations in the window against the simulated card on a pseudo-terminal: the
 // operator's questions answered by the test, the window locked while the card is programmed,
 // the progress moving, the flash the card ends with, and what a failure leaves behind.
+#include "GuiTestSupport.h"
+#include "app/Animate.h"
+#include "app/MainForm.h"
+#include "comms/ComPortDlg.h"
+#include "comms/Settings.h"
+#include "image/FlashInfoDlg.h"
+#include "tests/support/SimProcess.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
-
-#include "GuiTestSupport.h"
-#include "app/Animate.h"
-#include "app/MainForm.h"
-#include "image/FlashInfoDlg.h"
-#include "comms/ComPortDlg.h"
-#include "comms/Settings.h"
-#include "tests/support/SimProcess.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ private slots:
         TModalAnswerer answers;
         form.programToolButton->trigger();
         QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
-        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Set Program Mode", "Information", "Set RUN Mode"}));
+        QCOMPARE(answers.Titles(),
+                 (QStringList{"Confirm", "Set Program Mode", "Information", "Set RUN Mode"}));
         QCOMPARE(answers.seen[1].text.section(QLatin1Char('|'), 0, 0),
                  QStringLiteral("Set the header on jumper J2 to the 'Prog' position."));
         QCOMPARE(answers.seen[2].text, QStringLiteral("Programming Complete"));
@@ -120,8 +121,8 @@ private slots:
         QVERIFY(form.readChipToolButton->isVisible());
         TModalAnswerer answers;
         bool chipShown = false;
-        answers.script = {TModalAnswerer::Press(QStringLiteral("Yes")), TModalAnswerer::Press(QStringLiteral("OK")),
-                          [&](QWidget* dialog) {
+        answers.script = {TModalAnswerer::Press(QStringLiteral("Yes")),
+                          TModalAnswerer::Press(QStringLiteral("OK")), [&](QWidget* dialog) {
                               chipShown = form.flashInfoDlg->ChipColumnVisible();
                               SaveScreenshot(dialog, QStringLiteral("properties-after-read"));
                               ClickButton(dialog, QStringLiteral("OK"));

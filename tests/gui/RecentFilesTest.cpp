@@ -1,12 +1,12 @@
 // The recent-files list: newest first, six at most, one entry per file whatever the letter
 // case, files gone from disk dropped when the list is loaded, kept as MRUFHEX0 .. MRUFHEX5.
+#include "GuiTestSupport.h"
+#include "app/Mruf.h"
+
 #include <QAction>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
-
-#include "GuiTestSupport.h"
-#include "app/Mruf.h"
 
 namespace {
 
