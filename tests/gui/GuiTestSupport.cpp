@@ -106,6 +106,7 @@ void SaveScreenshot(QWidget* widget, const QString& name) {
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
+    QTest::qWait(20); // pending layout changes first
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
