@@ -3,12 +3,31 @@
 #include "app/OperatorUi.h"
 #include "image/Checksums.h"
 
+namespace {
+
+// "bin" at the very end, in lower case, without looking for a dot.
+bool IsBinaryName(const QString& fileName) {
+    return fileName.endsWith(QStringLiteral("bin"), Qt::CaseSensitive);
+}
+
+} // namespace
+
 void TProgramFile::OpenProgramFile(const QString& fileName, const std::optional<TIdCode>& commandLineId) {
     image.fileName = fileName;
-    if (fileName.endsWith(QStringLiteral("bin"), Qt::CaseSensitive))
+    if (IsBinaryName(fileName))
         image.LoadBinaryFile();
     else
         image.LoadHexFile(ui_);
+    AnalyseLoadedImage(commandLineId);
+}
+
+void TProgramFile::OpenProgramContents(const QString& fileName, std::string_view contents,
+                                       const std::optional<TIdCode>& commandLineId) {
+    image.fileName = fileName;
+    if (IsBinaryName(fileName))
+        image.LoadBinaryData(contents);
+    else
+        image.LoadHexText(contents, ui_);
     AnalyseLoadedImage(commandLineId);
 }
 

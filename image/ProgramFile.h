@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "image/Compatibility.h"
 #include "image/ProductInfo.h"
@@ -25,6 +26,10 @@ public:
     // Loads fileName ("bin" at the end: raw at 0x80000, else Intel HEX) and analyses it;
     // commandLineId, when given, replaces the image's ID code.
     void OpenProgramFile(const QString& fileName, const std::optional<TIdCode>& commandLineId = std::nullopt);
+    // The same open sequence for a file's contents already in memory; fileName still decides
+    // HEX or raw.
+    void OpenProgramContents(const QString& fileName, std::string_view contents,
+                             const std::optional<TIdCode>& commandLineId = std::nullopt);
     bool LoadedCleanly() const { return image.status == lsOk && fileInfo.areaErrors == 0; }
     int UsedPages() const { return image.CountUsedPages(); }
 

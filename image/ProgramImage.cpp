@@ -118,8 +118,13 @@ void ProgramImage::LoadHexFile(TOperatorUi& ui) {
         fallback = file.readAll();
         data = reinterpret_cast<const uchar*>(fallback.constData());
     }
-    const std::string_view text(reinterpret_cast<const char*>(data), data ? static_cast<size_t>(size) : 0);
+    LoadHexText(std::string_view(reinterpret_cast<const char*>(data), data ? static_cast<size_t>(size) : 0), ui);
+}
 
+void ProgramImage::LoadHexText(std::string_view text, TOperatorUi& ui) {
+    status = lsNotLoaded;
+    eofSeen = false;
+    nonZeroSegmentRecord = false;
     ClearImage();
     extendedBase = 0;
     const bool complete = ForEachLine(text, [&](std::string_view line) {
@@ -188,9 +193,15 @@ void ProgramImage::LoadBinaryFile() {
     QFile file(fileName);
     if (!OpenRegularFile(file))
         return;
-    ClearImage();
     const QByteArray data = file.read(kBinaryLoadLimit);
-    std::memcpy(bytes.data() + kBinaryLoadAddress, data.constData(), static_cast<size_t>(data.size()));
+    LoadBinaryData(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+}
+
+void ProgramImage::LoadBinaryData(std::string_view data) {
+    nonZeroSegmentRecord = false;
+    ClearImage();
+    if (!data.empty())
+        std::memcpy(bytes.data() + kBinaryLoadAddress, data.data(), std::min<size_t>(data.size(), kBinaryLoadLimit));
     eofSeen = true;
     status = lsOk;
 }

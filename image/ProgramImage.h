@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -72,6 +73,9 @@ public:
     // Both loaders report their own failures through ui and set status and eofSeen.
     void LoadHexFile(TOperatorUi& ui);
     void LoadBinaryFile();
+    // The same loaders over contents already in memory (the file's whole text or bytes).
+    void LoadHexText(std::string_view text, TOperatorUi& ui);
+    void LoadBinaryData(std::string_view data);
     void ClearImage();
     bool ClassifyLayout();
 
