@@ -1,0 +1,120 @@
+#include "tests/support/InProcessCard.h"
+
+#include "tests/support/ClockSkip.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Every turn of the run moves the clock on by this much: below every pause that matters, far
+// below every time-out.
+constexpr std::chrono::milliseconds kTurn(5);
+
+} // namespace
+
+TCardSetup::TCardSetup(TCardKind k) : kind(k) {
+    chip.eraseMs = 0;
+    chip.programMs = 0;
+    baseCard.prepareMs = 0;
+    subSystem.blockMs = 0;
+    subSystem.flashMs = 0;
+}
+
+TInProcessCard::TInProcessCard(const TCardSetup& setup) : setup_(setup) {
+    TReplySink& sink = *this;
+    switch (setup_.kind) {
+    case TCardKind::Chip:
+        chip_ = std::make_unique<TChipLoader>(setup_.flash, sink, setup_.chip, false);
+        break;
+    case TCardKind::BaseCard:
+        chip_ = std::make_unique<TChipLoader>(setup_.flash, sink, setup_.chip, true);
+        card_ = std::make_unique<TBaseCard>(sink, setup_.baseCard, *chip_);
+        break;
+    case TCardKind::PacketSubSystem:
+        store_ = std::make_unique<TSubSystemStore>(setup_.flash);
+        card_ = std::make_unique<TPacketCard>(setup_.flash, *store_, sink, setup_.subSystem);
+        break;
+    case TCardKind::FixedSubSystem:
+        store_ = std::make_unique<TSubSystemStore>(setup_.flash);
+        card_ = std::make_unique<TFixedFrameCard>(*store_, sink, setup_.subSystem);
+        break;
+    }
+}
+
+TInProcessCard::~TInProcessCard() = default;
+
+void TInProcessCard::PutString(const QByteArray& bytes) {
+    if (!open)
+        return;
+    TFakePort::PutString(bytes);
+    TSimDevice* device = card_ ? card_.get() : chip_.get();
+    for (char b : bytes)
+        device->OnByte(static_cast<uint8_t>(b), TSimClock::now());
+}
+
+void TInProcessCard::Reply(const char* kind, const QByteArray& bytes, milliseconds delay) {
+    replies_ << QString::fromLatin1(kind);
+    const TLineDelivery delivery = line ? line(replies_.last(), bytes) : TLineDelivery{{bytes}};
+    const TSimTime due = TSimClock::now() + delay;
+    for (const QByteArray& piece : delivery.pieces)
+        pending_.push_back({due, piece});
+    if (delivery.unplug)
+        pending_.push_back({due, {}, true});
+}
+
+void TInProcessCard::Pump() {
+    TSimDevice* device = card_ ? card_.get() : chip_.get();
+    const TSimTime now = TSimClock::now();
+    if (const auto wake = device->NextWakeup(); wake && *wake <= now)
+        device->OnTime(now);
+    if (pending_.empty() || pending_.front().due > now)
+        return;
+    const TPiece piece = pending_.front();
+    pending_.pop_front();
+    if (!open)
+        return; // the port was closed: the bytes are lost with it
+    if (piece.unplug) {
+        pending_.clear();
+        Lose(QStringLiteral("the adapter was unplugged"));
+    } else if (!piece.bytes.isEmpty()) {
+        Inject(piece.bytes);
+    }
+}
+
+TInProcessOperation::TInProcessOperation(const TCardSetup& setup, std::string_view hexText)
+    : card(setup), comms(
+                       &card, nullptr, [this](uint16_t count) { boot.PortTriggerAvail(count); },
+                       [this] { boot.PortTriggerOutbuffFree(); },
+                       [this](const QString& reason) { boot.PortLinkLost(reason); }),
+      boot(file, comms, ui) {
+    file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText);
+    TLinkOptions link;
+    link.port.devicePath = QStringLiteral("in-process card");
+    link.ignoreUsbPorts = true;
+    boot.SetLinkOptions(link);
+}
+
+std::optional<TOperationOutcome> TInProcessOperation::Run(OperationKind kind, std::chrono::seconds budget) {
+    std::optional<TOperationOutcome> outcome;
+    const QMetaObject::Connection ended = QObject::connect(
+        &boot, &TBootLoader::OperationEnded, [&outcome](TOperationOutcome how) { outcome = how; });
+    switch (kind) {
+    case okErase:
+        boot.EraseCommand();
+        break;
+    case okReadInfo:
+        boot.ReadChipCommand();
+        break;
+    case okProgram:
+        boot.ProgramCommand();
+        break;
+    }
+    const TSimTime deadline = TSimClock::now() + budget;
+    while (!outcome && TSimClock::now() < deadline) {
+        card.Pump();
+        QCoreApplication::processEvents();
+        SkipMonotonicTime(kTurn);
+    }
+    QObject::disconnect(ended);
+    return outcome;
+}

@@ -1,0 +1,95 @@
+// The simulator's card models played inside the test process behind a fake port, and the
+// engine run against them on a skipped clock. What the engine writes reaches the card at
+// once; each reply the card gives passes a hook that decides what the line makes of it (split,
+// corrupted, framed by stray bytes, lost, or the cable pulled) before the engine reads it.
+// Unit tests and the fuzz targets use it where a flashsim process per case would be too slow.
+#pragma once
+
+#include "bootloader/BootLoader.h"
+#include "comms/SerialUsbComms.h"
+#include "image/ProgramFile.h"
+#include "sim/BaseCard.h"
+#include "sim/ChipLoader.h"
+#include "sim/SubSystemCard.h"
+#include "tests/support/ScriptedOperatorUi.h"
+#include "tests/unit/comms/CommsFakes.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+enum class TCardKind { Chip, BaseCard, PacketSubSystem, FixedSubSystem };
+
+// The card's settings; its busy times start at 0 here.
+struct TCardSetup {
+    explicit TCardSetup(TCardKind k = TCardKind::Chip);
+
+    TCardKind kind;
+    TSimFlash flash = BlankFlash();
+    TChipSettings chip;
+    TBaseCardSettings baseCard;
+    TSubSystemSettings subSystem;
+};
+
+// What the line makes of one reply: each piece arrives in a data event of its own (no piece
+// at all is silence); with unplug the port fails once the pieces are through.
+struct TLineDelivery {
+    std::vector<QByteArray> pieces;
+    bool unplug = false;
+};
+
+class TInProcessCard : public TFakePort, private TReplySink {
+public:
+    explicit TInProcessCard(const TCardSetup& setup);
+    ~TInProcessCard() override;
+
+    // The kind of reply ("status", "block", ...) and its bytes; unset: delivered unchanged.
+    std::function<TLineDelivery(const QString& kind, const QByteArray& reply)> line;
+
+    void PutString(const QByteArray& bytes) override;
+    // One turn: the card's busy times that are over, then the next piece that is due.
+    void Pump();
+    bool Idle() const { return pending_.empty(); }
+    const TSimFlash& Flash() const { return setup_.flash; }
+    // The kinds of the replies the card gave, in order.
+    const QStringList& Replies() const { return replies_; }
+
+private:
+    struct TPiece {
+        TSimTime due;
+        QByteArray bytes;
+        bool unplug = false;
+    };
+
+    void Reply(const char* kind, const QByteArray& bytes, milliseconds delay) override;
+    void SetSpeed(int) override {}
+    void Note(const QString&) override {}
+
+    TCardSetup setup_;
+    std::unique_ptr<TSubSystemStore> store_;
+    std::unique_ptr<TChipLoader> chip_;
+    std::unique_ptr<TSimDevice> card_;
+    std::deque<TPiece> pending_;
+    QStringList replies_;
+};
+
+// One chip or sub-system operation of the engine against an in-process card, with the
+// scripted operator, run to its end on the skipped clock.
+class TInProcessOperation {
+public:
+    // hexText: the firmware file's contents.
+    TInProcessOperation(const TCardSetup& card, std::string_view hexText);
+
+    TScriptedOperatorUi ui;
+    TProgramFile file{ui};
+    TInProcessCard card;
+    TSerialUsbComms comms;
+    TBootLoader boot;
+
+    // None when the engine had not ended after budget of clock time: it hangs.
+    std::optional<TOperationOutcome> Run(OperationKind kind,
+                                         std::chrono::seconds budget = std::chrono::seconds(120));
+};
