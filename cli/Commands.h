@@ -17,3 +17,4 @@ int RunProgram(const QStringList& args);
 int RunErase(const QStringList& args);
 int RunRead(const QStringList& args);
 int RunPorts(const QStringList& args);
+int RunDoctor(const QStringList& args);

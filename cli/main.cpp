@@ -19,6 +19,7 @@ const TCommand kCommands[] = {
     {"erase", RunErase, "erase FILE [OPTIONS]   erase the card the file is for"},
     {"read", RunRead, "read FILE [OPTIONS]   read the card's product information beside the file's"},
     {"ports", RunPorts, "ports [--json]   the serial ports and the kit's USB adapters"},
+    {"doctor", RunDoctor, "doctor [--port PATH] [--json]   check this machine for what stops a serial flash"},
 };
 
 int Usage() {
