@@ -35,6 +35,7 @@ TIdCode RecoveryIdCode(int which) {
 TLinkOptions StoredLinkOptions() {
     TLinkOptions options;
     options.port.comPort = ReadComPort();
+    options.port.devicePath = ReadComPortPath();
     options.baudIndex = ReadBaudRateIndex();
     options.ignoreUsbPorts = ReadIgnoreUsbPorts();
     return options;

@@ -60,6 +60,7 @@ TEST(BaseCardCli, ProgramsTheChosenSubSystem) {
         {"slave programming switched on and off", 1, 11, {"--subsystems", "1,1,1052,3,SLAVE"}, {}, 1,
          {"Enable Slave Programming", "Sub-System Selection", "Disable Slave Programming"}},
         {"base card moves on without a list", 2, 70, {"--subsystems", "c8"}, {}, 2, {}},
+        {"the list arrives in pieces", 2, 11, {"--split", "interrogate:3:20"}, {}, 1, {"Sub-System Selection"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
