@@ -132,6 +132,14 @@ private slots:
         QVERIFY(!form.errorImage->isVisibleTo(&form));
         QVERIFY(form.infoImage->isVisibleTo(&form));
         QCOMPARE(form.messageLabel->text(), QStringLiteral("Programming Complete"));
+        form.ShowMessageForm(
+            mkError,
+            QStringLiteral(
+                "Error - Unable to open the selected COM PORT /dev/serial/by-id/usb-kit-adapter-port0"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.rect().contains(form.messageLabel->geometry()));
+        SaveScreenshot(&form, QStringLiteral("message-error"));
     }
 
     // Through the window, as the engines ask for them.
