@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -81,6 +82,13 @@ void TSerialPortBackend::OnError(QSerialPort::SerialPortError error) {
         return;
     switch (error) {
     case QSerialPort::ReadError:
+        // Flushing the input can discard bytes the port has already been told about; its read
+        // then finds nothing and calls that an error. Only a line that hung up is lost.
+        if (!LineHungUp()) {
+            port_.clearError();
+            break;
+        }
+        [[fallthrough]];
     case QSerialPort::WriteError:
     case QSerialPort::ResourceError:
         // QSerialPort repeats these for as long as a vanished device stays open.
@@ -89,6 +97,11 @@ void TSerialPortBackend::OnError(QSerialPort::SerialPortError error) {
     default:
         break;
     }
+}
+
+bool TSerialPortBackend::LineHungUp() const {
+    pollfd p{port_.handle(), POLLIN, 0};
+    return ::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void TSerialPortBackend::SetBaud(int32_t baud) {

@@ -39,6 +39,8 @@ private:
 
     void Configure();
     void OnError(QSerialPort::SerialPortError error);
+    // The other end is gone (a pulled cable, a closed pty), not merely quiet.
+    bool LineHungUp() const;
     void CheckOutputEmpty();
     void StartDrain();
     void JoinDrain();
