@@ -3,23 +3,18 @@
 // gets past the record checks into the layout, product block and checksum analysis.
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
+#include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tools/HexWriter.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
 enum TMode : uint8_t { mdText, mdRecords, mdBinary, mdModes };
-
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
 
 // Each record in the input: type, count, offset high, offset low, then up to count data
 // bytes. The lines carry correct checksums; expected receives what the loader must store.
@@ -88,21 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Well-formed lines always pass the record checks, and what they hold is in the image.
     if (mode == mdRecords) {
-        Check(image.status != lsNotLoaded);
+        FUZZ_CHECK(image.status != lsNotLoaded);
         if (image.status != lsBadRecord && image.status != lsBadAddress)
-            Check(image.bytes == expected);
+            FUZZ_CHECK(image.bytes == expected);
     }
     // Only a clean load may be programmed, and only an image with a used page loads cleanly.
     if (file.programmingActionsOn) {
-        Check(file.LoadedCleanly());
-        Check(file.UsedPages() > 0);
-        Check(ReadStoredFileChecksum(image) == ComputeFileChecksum(image, file.fileInfo));
-        Check(!CalibChecksumWrong(file.fileInfo));
+        FUZZ_CHECK(file.LoadedCleanly());
+        FUZZ_CHECK(file.UsedPages() > 0);
+        FUZZ_CHECK(ReadStoredFileChecksum(image) == ComputeFileChecksum(image, file.fileInfo));
+        FUZZ_CHECK(!CalibChecksumWrong(file.fileInfo));
     }
     // A repair is offered only where it cannot make a bad image programmable.
     if (file.FixChecksum() || file.FixCalChecksum()) {
-        Check(file.CanRepair());
-        Check(file.fileInfo.guardBytes);
+        FUZZ_CHECK(file.CanRepair());
+        FUZZ_CHECK(file.fileInfo.guardBytes);
     }
     return 0;
 }

@@ -2,19 +2,10 @@
 // both receivers do, arbitrary marker positions, and every frame that BuildPacket makes read
 // back as a reply with its fields intact.
 #include "subsystem/packet.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
@@ -27,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCommsPacketRec rec;
     if (start <= 0xFF && end <= 0xFF &&
         ParsePacket(bytes, static_cast<uint8_t>(start), static_cast<uint8_t>(end), rec) == 0) {
-        Check(start > 0 && end > start);
-        Check(rec.Payload.size() >= 2);
+        FUZZ_CHECK(start > 0 && end > start);
+        FUZZ_CHECK(rec.Payload.size() >= 2);
     }
     // Any positions at all, also past the end of the buffer.
     TCommsPacketRec any;
@@ -39,17 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t value = static_cast<uint16_t>(data[1] | data[2] << 8);
     const QByteArray payload = bytes.mid(3, kMaxPacketPayload);
     QByteArray frame = BuildPacket(type, value, payload);
-    Check(frame.size() >= 7 && frame.front() == static_cast<char>(kRequestStart) &&
-          frame.back() == static_cast<char>(kRequestEnd));
-    Check(frame.count(static_cast<char>(kRequestStart)) == 1 &&
-          frame.count(static_cast<char>(kReplyEnd)) == 0);
+    FUZZ_CHECK(frame.size() >= 7 && frame.front() == static_cast<char>(kRequestStart) &&
+               frame.back() == static_cast<char>(kRequestEnd));
+    FUZZ_CHECK(frame.count(static_cast<char>(kRequestStart)) == 1 &&
+               frame.count(static_cast<char>(kReplyEnd)) == 0);
     frame.front() = static_cast<char>(kReplyStart);
     frame.back() = static_cast<char>(kReplyEnd);
     if (frame.size() <= 0xFF) {
         TCommsPacketRec back;
-        Check(ParsePacket(frame, 1, static_cast<uint8_t>(frame.size()), back) == 0);
-        Check(back.PacketType == type && back.Value == value);
-        Check(back.Payload.size() == payload.size() + 2 && back.Payload.startsWith(payload));
+        FUZZ_CHECK(ParsePacket(frame, 1, static_cast<uint8_t>(frame.size()), back) == 0);
+        FUZZ_CHECK(back.PacketType == type && back.Value == value);
+        FUZZ_CHECK(back.Payload.size() == payload.size() + 2 && back.Payload.startsWith(payload));
     }
     return 0;
 }

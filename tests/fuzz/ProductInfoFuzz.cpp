@@ -6,19 +6,14 @@
 #include "image/Compatibility.h"
 #include "image/FlashInfoText.h"
 #include "image/ProductInfo.h"
+#include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/ScriptedOperatorUi.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
 
 TPage TakePage(const uint8_t*& p, size_t& size) {
     TPage page;
@@ -32,14 +27,14 @@ TPage TakePage(const uint8_t*& p, size_t& size) {
 
 void CheckRecord(const ProductInfo& info) {
     if (!info.guardBytes)
-        Check(info == ProductInfo{});
-    Check(info.qtySkipAreas <= kMaxSkipAreas);
-    Check(info.calibLength <= kCalibMax);
-    Check(info.programMode <= 7);
+        FUZZ_CHECK(info == ProductInfo{});
+    FUZZ_CHECK(info.qtySkipAreas <= kMaxSkipAreas);
+    FUZZ_CHECK(info.calibLength <= kCalibMax);
+    FUZZ_CHECK(info.programMode <= 7);
     for (size_t i = info.calibLength; i < info.calibData.size(); ++i)
-        Check(info.calibData[i] == 0);
+        FUZZ_CHECK(info.calibData[i] == 0);
     for (const QString& value : FlashInfoValues(info))
-        Check(value.size() < 64);
+        FUZZ_CHECK(value.size() < 64);
 }
 
 } // namespace
@@ -66,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRecord(chip.chipInfo);
     // Nothing may go on with a chip or a file whose block was not found, unless the chip is blank.
     if (chip.compatResult != crAbort && !chip.chipInfo.guardBytes)
-        Check(std::all_of(chipPage.begin(), chipPage.end(), [](uint8_t b) { return b == 0xFF; }));
+        FUZZ_CHECK(std::all_of(chipPage.begin(), chipPage.end(), [](uint8_t b) { return b == 0xFF; }));
     if (chip.compatResult != crAbort)
-        Check(file.guardBytes);
+        FUZZ_CHECK(file.guardBytes);
 
     // The record's skip and calibration areas drive the checksums and the calibration write,
     // wherever they point.
@@ -79,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ComputeFileChecksum(image, file);
         ProductInfo edited = file;
         StoreCalibChecksum(edited, ComputeCalibChecksum(edited));
-        Check(!CalibChecksumWrong(edited));
+        FUZZ_CHECK(!CalibChecksumWrong(edited));
         WriteCalibrationToImage(image, chip.chipInfo);
     }
     return 0;
