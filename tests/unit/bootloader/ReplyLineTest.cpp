@@ -1,8 +1,8 @@
-// The boot-loader engine, directly and through the base card, against the simulated card
-// in-process, with every kind of reply cut, padded or spoilt on the line. A reply split at any
-// position, delivered a byte at a time or followed by surplus bytes must still program the
-// card; a spoilt one must end the operation with a message, the port closed and, before the
-// erase, the card untouched.
+// The boot-loader engine, directly and through the base card, and the sub-system engine in
+// both protocols, against the simulated cards in-process, with every kind of reply cut,
+// padded or spoilt on the line. A reply split at any position, delivered a byte at a time or
+// followed by surplus bytes must still program the card; a spoilt one must end the operation
+// with a message, the port closed and, before the erase, the card untouched.
 #include "tests/support/InProcessCard.h"
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
@@ -23,11 +23,24 @@ const TRoute kRoutes[] = {
     {"direct, pages read back", TCardKind::Chip, 0, false},
     {"direct, check data", TCardKind::Chip, 0, true},
     {"through the base card", TCardKind::BaseCard, 2, true},
+    {"sub-system, packet protocol", TCardKind::PacketSubSystem, 0, false},
+    {"sub-system, fixed-frame protocol", TCardKind::FixedSubSystem, 0, false},
 };
+
+bool SubSystem(const TRoute& route) {
+    return route.card == TCardKind::PacketSubSystem || route.card == TCardKind::FixedSubSystem;
+}
 
 TExampleSpec Firmware(const TRoute& route) {
     TExampleSpec s;
     s.fileName = QStringLiteral("firmware.hex");
+    if (SubSystem(route)) {
+        s.firstAddress = 0x80000;
+        s.lastAddress = 0x81001; // the shortest image a session takes, and one byte more
+        s.productCode = 60;
+        s.pcbNo = 1099;
+        return s;
+    }
     s.firstAddress = 0xC0000;
     s.lastAddress = 0xC01FF;
     s.productCode = 11;
@@ -190,8 +203,9 @@ TEST(ReplyLine, SpoiltRepliesEndWithAMessage) {
                 }
                 EXPECT_FALSE(r.texts.isEmpty());
                 EXPECT_TRUE(r.texts.filter("Programming Complete").isEmpty());
-                // The first reply of every kind but the check data comes before the erase.
-                if (kind != QLatin1String("check")) {
+                // The first reply of every kind comes before the erase, but the check data;
+                // a sub-system card has rewritten its program before it answers the flash.
+                if (kind != QLatin1String("check") && kind != QLatin1String("flash")) {
                     EXPECT_EQ(r.flash, f.older);
                 }
             }
