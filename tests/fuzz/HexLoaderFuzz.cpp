@@ -18,11 +18,10 @@ enum TMode : uint8_t { mdText, mdRecords, mdBinary, mdModes };
 
 // Each record in the input: type, count, offset high, offset low, then up to count data
 // bytes. The lines carry correct checksums; expected receives what the loader must store.
-std::string RecordsAsHex(const uint8_t* p, size_t size, std::vector<uint8_t>& expected, bool& stored) {
+std::string RecordsAsHex(const uint8_t* p, size_t size, std::vector<uint8_t>& expected) {
     std::string text;
     int32_t base = 0;
     bool stopped = false;
-    stored = false;
     for (size_t i = 0; i + 4 <= size;) {
         const uint8_t type = p[i] % 8;
         const size_t count = std::min<size_t>(p[i + 1], size - i - 4);
@@ -41,16 +40,16 @@ std::string RecordsAsHex(const uint8_t* p, size_t size, std::vector<uint8_t>& ex
                 }
                 expected[static_cast<size_t>(address)] =
                     static_cast<uint8_t>(data[static_cast<qsizetype>(k)]);
-                stored = true;
             }
         } else if (type == 4) {
-            uint64_t upper = 0;
-            for (char c : data)
-                upper = upper << 8 | static_cast<uint8_t>(c);
-            if (count > 8 || upper > 0xF)
+            // The upper address word is the value of all the data: leading zeros are allowed.
+            bool above = count > 0 && static_cast<uint8_t>(data.back()) > 0xF;
+            for (qsizetype k = 0; k + 1 < data.size(); ++k)
+                above = above || data[k] != 0;
+            if (above)
                 stopped = true;
             else
-                base = static_cast<int32_t>(upper << 16);
+                base = count > 0 ? static_cast<uint8_t>(data.back()) << 16 : 0;
         }
     }
     return text;
@@ -67,11 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TScriptedOperatorUi ui;
     TProgramFile file(ui);
     std::vector<uint8_t> expected(kImageSize, 0xFF);
-    bool stored = false;
     std::string contents;
     switch (mode) {
     case mdRecords:
-        contents = RecordsAsHex(data, size, expected, stored);
+        contents = RecordsAsHex(data, size, expected);
         break;
     default:
         contents.assign(reinterpret_cast<const char*>(data), size);
