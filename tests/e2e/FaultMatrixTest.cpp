@@ -87,7 +87,12 @@ const std::vector<TMatrixRow> kMatrix = {
     {"basecard_stray_boot", TRoute::BaseCard, Args({"--stray", "boot"}), 1, Failed("Set peripheral boot mode "), TCardAfter::Kept},
     {"basecard_stray_status", TRoute::BaseCard, Args({"--stray", "status"}), 1, Failed("ID code check status "), TCardAfter::Kept},
     {"basecard_split_every_reply", TRoute::BaseCard, Args({"--split", "any@*:256:2"}), 0, kDone, TCardAfter::Programmed},
-    {"basecard_surplus_every_reply", TRoute::BaseCard, Args({"--surplus", "any@*:00FF"}), 0, kDone, TCardAfter::Programmed},
+    // The prepare request follows the base card's list at once, with no pause that would drop
+    // late bytes: surplus after the list may become its answer (ReplyLineTest shows both ways).
+    {"basecard_surplus_every_reply_but_the_list", TRoute::BaseCard,
+     Args({"--surplus", "prepare:00FF", "--surplus", "boot:00FF", "--surplus", "version:00FF", "--surplus", "status@*:00FF",
+           "--surplus", "read@*:00FF", "--surplus", "check@*:00FF"}),
+     0, kDone, TCardAfter::Programmed},
     {"basecard_unplug_mid_page", TRoute::BaseCard, Args({"--unplug", "status@3"}), 4, kLinkLost, TCardAfter::Partly},
 
     // Sub-system card, packet protocol. The card takes the blocks into a copy and rewrites its
