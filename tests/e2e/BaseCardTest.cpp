@@ -11,16 +11,16 @@
 namespace {
 
 TExampleSpec BaseCardSpec(uint8_t programMode, uint8_t productCode = 11) {
-    TExampleSpec spec = SmallControllerSpec(2);
-    spec.programMode = programMode;
-    spec.productCode = productCode;
-    return spec;
+    TExampleSpec firmware = SmallControllerSpec(2);
+    firmware.programMode = programMode;
+    firmware.productCode = productCode;
+    return firmware;
 }
 
-TOperationSetup BaseCardSetup(const TExampleSpec& spec, QStringList simArgs) {
+TOperationSetup BaseCardSetup(const TExampleSpec& firmware, QStringList simArgs) {
     TOperationSetup setup;
-    setup.file = BuildExampleImage(spec);
-    TExampleSpec older = spec;
+    setup.file = BuildExampleImage(firmware);
+    TExampleSpec older = firmware;
     older.seed += 100;
     setup.chip = BuildExampleImage(older).bytes;
     setup.simArgs = QStringList{QStringLiteral("--mode"), QStringLiteral("basecard")} + simArgs;

@@ -20,11 +20,11 @@ struct FaultCase {
 void RunFaultCases(const std::vector<FaultCase>& cases) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TExampleSpec spec = SmallControllerSpec(3);
-        spec.verifyVariant = c.checkData;
+        TExampleSpec firmware = SmallControllerSpec(3);
+        firmware.verifyVariant = c.checkData;
         TOperationSetup setup;
-        setup.file = BuildExampleImage(spec);
-        TExampleSpec older = spec;
+        setup.file = BuildExampleImage(firmware);
+        TExampleSpec older = firmware;
         older.seed += 100;
         setup.chip = BuildExampleImage(older).bytes;
         setup.simArgs = c.simArgs;

@@ -13,10 +13,10 @@
 namespace {
 
 // The same product as the file, in an older build: the card in for service.
-std::vector<uint8_t> OlderBuild(TExampleSpec spec) {
-    spec.seed += 100;
-    spec.versionMinor = 0;
-    return BuildExampleImage(spec).bytes;
+std::vector<uint8_t> OlderBuild(TExampleSpec firmware) {
+    firmware.seed += 100;
+    firmware.versionMinor = 0;
+    return BuildExampleImage(firmware).bytes;
 }
 
 int CountSteps(const TOperationRun& run, int step) {
@@ -38,11 +38,11 @@ TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
     };
     for (const Case c : {Case{false, false, 17}, Case{true, true, 18}}) {
         SCOPED_TRACE(c.checkData ? "check data" : "read back");
-        TExampleSpec spec = SmallControllerSpec(4);
-        spec.verifyVariant = c.checkData;
+        TExampleSpec firmware = SmallControllerSpec(4);
+        firmware.verifyVariant = c.checkData;
         TOperationSetup setup;
-        setup.file = BuildExampleImage(spec);
-        setup.chip = OlderBuild(spec);
+        setup.file = BuildExampleImage(firmware);
+        setup.chip = OlderBuild(firmware);
         setup.lineTiming = c.lineTiming;
         const TOperationRun run = RunOperation(setup);
 
@@ -64,11 +64,11 @@ TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
 }
 
 TEST(ChipCli, EraseLeavesTheFlashBlank) {
-    const TExampleSpec spec = SmallControllerSpec(2);
+    const TExampleSpec firmware = SmallControllerSpec(2);
     TOperationSetup setup;
     setup.command = QStringLiteral("erase");
-    setup.file = BuildExampleImage(spec);
-    setup.chip = OlderBuild(spec);
+    setup.file = BuildExampleImage(firmware);
+    setup.chip = OlderBuild(firmware);
     const TOperationRun run = RunOperation(setup);
 
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
@@ -78,13 +78,13 @@ TEST(ChipCli, EraseLeavesTheFlashBlank) {
 }
 
 TEST(ChipCli, ReadShowsTheChipBesideTheFileAndChangesNothing) {
-    TExampleSpec spec = SmallControllerSpec(2);
-    spec.skipAreas = {{0xC0100, 0xC010F}};
-    spec.calibLength = 16;
+    TExampleSpec firmware = SmallControllerSpec(2);
+    firmware.skipAreas = {{0xC0100, 0xC010F}};
+    firmware.calibLength = 16;
     TOperationSetup setup;
     setup.command = QStringLiteral("read");
-    setup.file = BuildExampleImage(spec);
-    const std::vector<uint8_t> chip = OlderBuild(spec);
+    setup.file = BuildExampleImage(firmware);
+    const std::vector<uint8_t> chip = OlderBuild(firmware);
     setup.chip = chip;
     const TOperationRun run = RunOperation(setup);
 
@@ -134,12 +134,12 @@ TEST(ChipCli, AnIncompatibleChipIsRefusedBeforeAnythingIsErased) {
 }
 
 TEST(ChipCli, TheChipKeepsItsOwnCalibration) {
-    TExampleSpec spec = SmallControllerSpec(3);
-    spec.skipAreas = {{0xC0200, 0xC021F}};
-    spec.calibLength = 32;
+    TExampleSpec firmware = SmallControllerSpec(3);
+    firmware.skipAreas = {{0xC0200, 0xC021F}};
+    firmware.calibLength = 32;
     TOperationSetup setup;
-    setup.file = BuildExampleImage(spec);
-    const std::vector<uint8_t> chip = OlderBuild(spec);
+    setup.file = BuildExampleImage(firmware);
+    const std::vector<uint8_t> chip = OlderBuild(firmware);
     setup.chip = chip;
     const TOperationRun run = RunOperation(setup);
 

@@ -37,16 +37,16 @@ TExampleSpec WholeRangeSpec() {
 }
 
 // The same product in an older build: the card in for service.
-std::vector<uint8_t> OlderBuild(TExampleSpec spec) {
-    spec.seed += 100;
-    spec.versionMinor = 0;
-    spec.lastAddress = std::min(spec.lastAddress, 0x82000);
-    return BuildExampleImage(spec).bytes;
+std::vector<uint8_t> OlderBuild(TExampleSpec firmware) {
+    firmware.seed += 100;
+    firmware.versionMinor = 0;
+    firmware.lastAddress = std::min(firmware.lastAddress, 0x82000);
+    return BuildExampleImage(firmware).bytes;
 }
 
 // bytes written over the image from address on, with the file checksum kept right.
-ProgramImage Patched(const TExampleSpec& spec, int address, const QByteArray& bytes) {
-    ProgramImage image = BuildExampleImage(spec);
+ProgramImage Patched(const TExampleSpec& firmware, int address, const QByteArray& bytes) {
+    ProgramImage image = BuildExampleImage(firmware);
     for (int i = 0; i < bytes.size(); ++i)
         image.bytes[static_cast<size_t>(address + i)] = static_cast<uint8_t>(bytes[i]);
     image.ClassifyLayout();
@@ -93,7 +93,7 @@ TEST(SubSystemCli, BothProtocolsWriteTheWholeImage) {
     struct Case {
         const char* name;
         const char* protocol;
-        TExampleSpec spec;
+        TExampleSpec firmware;
         QStringList faults;
     } cases[] = {
         {"packet, whole range", "packet", WholeRangeSpec(), {}},
@@ -115,10 +115,10 @@ TEST(SubSystemCli, BothProtocolsWriteTheWholeImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TOperationSetup setup;
-        setup.file = BuildExampleImage(c.spec);
+        setup.file = BuildExampleImage(c.firmware);
         const int32_t end = EndOf(setup.file);
-        ASSERT_EQ(end, c.spec.lastAddress) << "the example's last byte should be used";
-        setup.chip = OlderBuild(c.spec);
+        ASSERT_EQ(end, c.firmware.lastAddress) << "the example's last byte should be used";
+        setup.chip = OlderBuild(c.firmware);
         setup.simArgs = SubSys(c.protocol, c.faults);
         const TOperationRun run = RunOperation(setup);
 
@@ -224,9 +224,9 @@ TEST(SubSystemCli, AReplyThatFailsItsTestEndsTheSessionAtOnceNamingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TOperationSetup setup;
-        const TExampleSpec spec = SubSystemSpec(0x81800);
-        setup.file = BuildExampleImage(spec);
-        setup.chip = OlderBuild(spec);
+        const TExampleSpec firmware = SubSystemSpec(0x81800);
+        setup.file = BuildExampleImage(firmware);
+        setup.chip = OlderBuild(firmware);
         setup.simArgs = SubSys(c.protocol, c.faults);
         const TOperationRun run = RunOperation(setup);
 

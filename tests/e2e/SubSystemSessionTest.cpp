@@ -32,18 +32,18 @@ protected:
                           [this](const QString& reason) { engine->PortLinkLost(reason); }};
     TBootLoader boot{file, comms, ui};
     TTempFiles files;
-    TExampleSpec spec;
+    TExampleSpec firmware;
 
     void SetUp() override {
         engine = &boot;
-        spec.fileName = QStringLiteral("subsystem.hex");
-        spec.firstAddress = kStart;
-        spec.lastAddress = kLast;
-        spec.productCode = 60;
-        spec.pcbNo = 1099;
-        spec.seed = 9;
+        firmware.fileName = QStringLiteral("subsystem.hex");
+        firmware.firstAddress = kStart;
+        firmware.lastAddress = kLast;
+        firmware.productCode = 60;
+        firmware.pcbNo = 1099;
+        firmware.seed = 9;
         file.OpenProgramFile(
-            files.Write(QStringLiteral("subsystem.hex"), WriteIntelHex(BuildExampleImage(spec))));
+            files.Write(QStringLiteral("subsystem.hex"), WriteIntelHex(BuildExampleImage(firmware))));
         ASSERT_TRUE(file.LoadedCleanly());
         ASSERT_EQ(file.image.layout, mlSubSystem);
     }
@@ -51,7 +51,7 @@ protected:
     // One Program command against a fresh card speaking protocol; the card's flash afterwards.
     QByteArray Program(TSimProcess& sim, const QStringList& simArgs,
                        std::optional<TOperationOutcome>& outcome) {
-        TExampleSpec older = spec;
+        TExampleSpec older = firmware;
         older.seed += 100;
         sim.Preload(BuildExampleImage(older).bytes);
         if (!sim.Start(QStringList{QStringLiteral("--mode"), QStringLiteral("subsys"),
@@ -152,7 +152,7 @@ TEST_F(SubSystemSession, AReadShowsThePacketCardAndWritesNothing) {
     for (const char* protocol : {"packet", "fixed"}) {
         SCOPED_TRACE(protocol);
         TSimProcess sim;
-        TExampleSpec older = spec;
+        TExampleSpec older = firmware;
         older.seed += 100;
         const std::vector<uint8_t> card = BuildExampleImage(older).bytes;
         sim.Preload(card);

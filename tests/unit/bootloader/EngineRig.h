@@ -44,14 +44,14 @@ public:
     TLinkOptions link;
     std::optional<TOperationOutcome> outcome;
 
-    explicit TEngineRig(const TExampleSpec& spec = RigSpec()) {
+    explicit TEngineRig(const TExampleSpec& firmware = RigSpec()) {
         engine = &boot;
-        file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(spec))));
+        file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(firmware))));
         // The card in for service runs an older build of the same product.
-        TExampleSpec older = spec;
+        TExampleSpec older = firmware;
         older.seed += 100;
         card.flash = usbCard.flash = BuildExampleImage(older).bytes;
-        card.idCode = usbCard.idCode = spec.idCode;
+        card.idCode = usbCard.idCode = firmware.idCode;
         link.port.devicePath = QStringLiteral("/dev/fake");
         link.ignoreUsbPorts = true;
         QObject::connect(&boot, &TBootLoader::OperationEnded, [this](TOperationOutcome how) { outcome = how; });
