@@ -83,12 +83,13 @@ void TSerialPortBackend::OnError(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::ReadError:
         // Flushing the input can discard bytes the port has already been told about; its read
-        // then finds nothing and calls that an error. Only a line that hung up is lost.
-        if (!LineHungUp()) {
+        // then finds nothing and calls that an error. Only a line that hung up is lost, and an
+        // empty read leaves no reason of its own in errorString.
+        if (LineHungUp())
+            FailLink(QStringLiteral("%1: the line hung up (the adapter unplugged or the other end closed)").arg(devicePath_));
+        else
             port_.clearError();
-            break;
-        }
-        [[fallthrough]];
+        break;
     case QSerialPort::WriteError:
     case QSerialPort::ResourceError:
         // QSerialPort repeats these for as long as a vanished device stays open.

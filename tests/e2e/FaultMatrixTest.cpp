@@ -28,7 +28,7 @@ struct TMatrixRow {
 
 const QString kDone = QStringLiteral("Programming Complete");
 const QString kNoResponse = QStringLiteral("No response");
-const QString kLinkLost = QStringLiteral("(the port's reason)");
+const QString kLinkLost = QStringLiteral("(the port, then: the line hung up)");
 
 QString Failed(const char* step) {
     return QStringLiteral("Operation failed performing \" %1\"").arg(QLatin1String(step));
@@ -193,7 +193,7 @@ TEST_P(FaultMatrix, EndsWithItsOwnMessage) {
     const std::string story = run.err.toStdString() + "\n" + run.log.right(1500).toStdString();
     EXPECT_EQ(run.exitCode, row.exitCode) << story;
     if (row.message == kLinkLost) {
-        EXPECT_FALSE(message.empty() || message == kDone.toStdString()) << message;
+        EXPECT_NE(message.find(": the line hung up"), std::string::npos) << message;
     } else {
         // The sub-system engine adds the reply it refused to its message.
         EXPECT_EQ(message.substr(0, static_cast<size_t>(row.message.size())), row.message.toStdString())
