@@ -185,10 +185,10 @@ class BaseCardRig : public TEngineRig {
 public:
     explicit BaseCardRig(const QByteArray& list = TFakeBootCard::ReplyFrame(
                              0x33, QByteArray::fromHex("140B0101FE0300") + QByteArray("CARD", 4)))
-        : TEngineRig(Spec()) {
+        : TEngineRig(BaseCardFirmware()) {
         card.interrogationReply = list;
     }
-    static TExampleSpec Spec() {
+    static TExampleSpec BaseCardFirmware() {
         TExampleSpec s = RigSpec(1);
         s.programMode = 1;
         return s;
