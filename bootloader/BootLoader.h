@@ -132,11 +132,17 @@ private:
     int ProgressPosition() const override { return progressPosition_; }
     int ProgressMaximum() const override { return progressMaximum_; }
     OperationKind Operation() const override { return state_.operationKind; }
-    bool CheckConnectedCard(const TPage& chipPage, CompatResult& verdict) override;
-    void EndRefused() override;
+    bool ProceedWithCard(const TPage& chipPage) override;
     void FailOperation(const QString& text) override;
     void UpdateTitle();
-    void EndOperation(TOperationOutcome outcome);
+
+    // How an operation ends (BootOutcome.cpp).
+    void Settle(TOperationOutcome outcome);
+    void EndOperation();
+    void EndWithStepFailure(TOperationOutcome outcome);
+    void EndWithError(TOperationOutcome outcome, const QString& text);
+    void BeginQuestion() { ++questionsOpen_; }
+    bool EndedWhileAsking();
     bool DeviceSetByOperator() const;
     bool OpenLink();
     int BootBaudIndex() const;
@@ -154,6 +160,11 @@ private:
     TLinkOptions link_;
     TLinkState linkState_;
     bool running_ = false; // between a confirmed command and OperationEnded
+    // Set the moment the outcome is decided; from then on nothing on the line is judged.
+    std::optional<TOperationOutcome> outcome_;
+    // Questions the operator has open mid-operation; a link lost meanwhile is told after them.
+    int questionsOpen_ = 0;
+    QString lostLink_;
 
     QTimer timer1_;
     int timer1Interval_ = kDefaultResponseMs;

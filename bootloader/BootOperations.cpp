@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kCloseDelayMs = 100;
 const QString kTitle = QStringLiteral("DO Rururiz");
 
 // Restarts timer for what is left of ms when it fired early, so every pause is a minimum.
@@ -104,9 +103,16 @@ void TBootLoader::StartOperation() {
     if (running_)
         return;
     running_ = true;
+    outcome_.reset();
+    lostLink_.clear();
+    questionsOpen_ = 0;
+    // Each operation has its own retry budget: one that used it up must not fail the next.
+    state_.retryCount = 0;
+    state_.expectedLength = 0;
     // Only an image that loaded cleanly may reach a chip.
     if (!file_.programmingActionsOn) {
-        EndOperation(TOperationOutcome::Refused);
+        Settle(TOperationOutcome::Refused);
+        EndOperation();
         return;
     }
     const ProductInfo& info = file_.fileInfo;
@@ -129,8 +135,9 @@ void TBootLoader::StartOperation() {
         if (subSystem_ != nullptr && subSystem_->StartSession())
             return;
         // Nothing was sent (no engine, or an image too short for a session).
+        Settle(TOperationOutcome::Refused);
         ResetWindowAfterOperation();
-        EndOperation(TOperationOutcome::Refused);
+        EndOperation();
         return;
     }
     BeginBootSequence();
@@ -142,21 +149,24 @@ bool TBootLoader::OpenLink() {
     linkState_ = TLinkState{};
     const ProductInfo& info = file_.fileInfo;
     if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link_.ignoreUsbPorts && !link_.usbOnly, linkState_)) {
-        EndOperation(TOperationOutcome::LinkError);
+        Settle(TOperationOutcome::LinkError);
+        EndOperation();
         return false;
     }
     if (link_.usbOnly && linkState_.interfaceKind != ikUsb) {
+        Settle(TOperationOutcome::LinkError);
         ui_.ShowMessageForm(mkError, QStringLiteral("USB Connection Failed"));
-        EndOperation(TOperationOutcome::LinkError);
+        EndOperation();
         return false;
     }
     ui_.ClearBootVersionLabel();
     state_.portReady =
         OpenTargetPort(comms_, ui_, link_.port, file_.image.layout, state_.viaBaseCard, linkState_) && comms_.Open();
     if (!state_.portReady) {
+        Settle(TOperationOutcome::LinkError);
         ui_.ShowMessageForm(mkError, QStringLiteral("Cannot set PC COM port"));
         ResetWindowAfterOperation();
-        EndOperation(TOperationOutcome::LinkError);
+        EndOperation();
         return false;
     }
     return true;
@@ -171,13 +181,22 @@ void TBootLoader::BeginBootSequence() {
     SetProgress(0, 6);
     state_.bootPromptShown = false;
     state_.bootPromptAborted = false;
-    if (file_.fileInfo.programMode == 0 && !ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, true)) {
+    // The port is open while these are answered: whatever arrives meanwhile answers nothing.
+    BeginQuestion();
+    const bool confirmed = file_.fileInfo.programMode != 0 || ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, true);
+    if (EndedWhileAsking())
+        return;
+    if (!confirmed) {
         // Nothing was locked or sent; the port opened for the operation is closed again.
+        Settle(TOperationOutcome::Refused);
         ResetWindowAfterOperation();
-        EndOperation(TOperationOutcome::Refused);
+        EndOperation();
         return;
     }
+    BeginQuestion();
     ChooseIdCodeInUse();
+    if (EndedWhileAsking())
+        return;
     ui_.StartAnimation(state_.operationKind == okErase ? TAnimation::Erase : TAnimation::Program);
     ui_.LockWindowForOperation();
     SetProgress(0, progressMaximum_);
@@ -199,54 +218,6 @@ void TBootLoader::ChooseIdCodeInUse() {
         else if (*choice == TIdCodeChoice::Recovery1)
             file_.idCodeInUse = RecoveryIdCode(1);
     }
-}
-
-void TBootLoader::FinishOperation(TMessageKind kind, const QString& text, bool restore) {
-    state_.portReady = false;
-    timer1_.stop();
-    if (!text.isEmpty())
-        ui_.ShowMessageForm(kind, text);
-    if (restore) {
-        if (DeviceSetByOperator())
-            ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, false);
-        if (subSystemInfo_.flagBit0 && subSystemInfo_.flagBit1)
-            ui_.ShowSlaveProgPrompt(subSystemInfo_.pcbNo, false);
-    }
-    ResetWindowAfterOperation();
-    Wait(kCloseDelayMs, [this] {
-        comms_.SetOpen(false);
-        ui_.CloseProgram();
-        EndOperation(TOperationOutcome::Completed);
-    });
-}
-
-void TBootLoader::CompleteErase() {
-    ui_.StopAnimation(TAnimation::Erase);
-    FinishOperation(mkInformation, QStringLiteral("Erase Complete"), false);
-}
-
-void TBootLoader::CompleteRead() {
-    ui_.StopAnimation(TAnimation::Erase);
-    FinishOperation(mkInformation, QStringLiteral("Chip Read Complete"), true);
-}
-
-void TBootLoader::CompleteProgramming() {
-    ui_.StopAnimation(TAnimation::Program);
-    FinishOperation(mkInformation, QStringLiteral("Programming Complete"), true);
-}
-
-void TBootLoader::ResetWindowAfterOperation() {
-    timer1_.stop();
-    pauseTimer_.stop();
-    pauseMs_ = 0;
-    pendingCommand_.clear();
-    waitTimer_.stop();
-    afterWait_ = nullptr;
-    state_.portReady = false;
-    comms_.SetOpen(false);
-    ui_.ResetWindowAfterOperation();
-    statusText_.clear();
-    progressPosition_ = 0;
 }
 
 bool TBootLoader::DeviceSetByOperator() const {
@@ -287,11 +258,4 @@ void TBootLoader::UpdateTitle() {
                         : 0;
     ui_.SetApplicationTitle(kTitle + QStringLiteral("  ") +
                             (pct == 100 ? QStringLiteral("Done") : QString::number(pct) + QLatin1Char('%')));
-}
-
-void TBootLoader::EndOperation(TOperationOutcome outcome) {
-    if (!running_)
-        return;
-    running_ = false;
-    emit OperationEnded(outcome);
 }

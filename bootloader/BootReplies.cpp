@@ -1,5 +1,5 @@
 // What the engine does with what comes back: the boot loader's replies judged by step, the
-// base card's framed interrogation reply, the retry rule and the response time-out.
+// base card's framed interrogation reply, the verdict on the connected card and the retry rule.
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
@@ -14,8 +14,9 @@ constexpr uint8_t kPacketSubSystemList = 0x33;
 constexpr uint8_t kSubSystemListTag = 0x14;
 constexpr int kSubSystemNameLength = 20;
 
-// Payload bytes are read at fixed positions. The payload still ends with the packet's two CRC
-// bytes; positions beyond the data a short packet carries read as zeros, never as the CRC.
+// The base card's list is read at fixed positions of the payload, which here still ends with
+// the packet's two CRC bytes: a field beyond the data a short list carries reads as zero, never
+// as a CRC byte, or the CRC of a short list would become a sub-system's count or PCB number.
 uint8_t At(const QByteArray& payload, int i) {
     return i < payload.size() - 2 ? static_cast<uint8_t>(payload[i]) : 0;
 }
@@ -29,6 +30,13 @@ QString HexByte(uint8_t b) {
 void TBootLoader::PortTriggerAvail(uint16_t count) {
     if (!state_.portReady || !comms_.Open())
         return;
+    // While the operator answers a question nothing on the line is judged; only a reply during
+    // the base card's boot-mode instruction counts, and closes it.
+    if (questionsOpen_ > 0 && !(state_.step == stInitViaBaseCard && state_.bootPromptShown)) {
+        for (int i = 0; i < count; ++i)
+            comms_.GetChar();
+        return;
+    }
     if (file_.image.layout == mlSubSystem) {
         if (subSystem_ != nullptr)
             subSystem_->OnDataAvailable(count);
@@ -69,14 +77,9 @@ void TBootLoader::PortTriggerAvail(uint16_t count) {
     UpdateTitle();
     if (!state_.errorPending)
         return;
-    const bool toldByCompatibilityCheck = state_.step == stProductCodeCheck && state_.compatResult == crAbort;
     const bool bootPromptDeclined =
         state_.step == stInitViaBaseCard && state_.bootPromptShown && !state_.bootPromptAborted;
-    if (!toldByCompatibilityCheck)
-        ReportStepFailure();
-    ResetWindowAfterOperation();
-    EndOperation(toldByCompatibilityCheck || bootPromptDeclined ? TOperationOutcome::Refused
-                                                                : TOperationOutcome::Failed);
+    EndWithStepFailure(bootPromptDeclined ? TOperationOutcome::Refused : TOperationOutcome::Failed);
 }
 
 // Returns true when the branch has ended the operation itself (or must do nothing more).
@@ -162,10 +165,11 @@ bool TBootLoader::HandleStep1Reply() {
         bool confirmed = true;
         if (DeviceSetByOperator()) {
             state_.bootPromptShown = true;
+            BeginQuestion();
             confirmed = ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, true);
+            if (EndedWhileAsking())
+                return true;
         }
-        if (!running_)
-            return true; // the operation ended while the instruction was open
         if (confirmed && !state_.bootPromptAborted) {
             state_.syncCount = 1;
             state_.errorPending = false;
@@ -174,30 +178,48 @@ bool TBootLoader::HandleStep1Reply() {
         return false;
     }
     if (r0 == kNotCommissioning) {
+        Settle(TOperationOutcome::Refused);
         ui_.ShowMessageForm(mkError, QStringLiteral("Panel must be in commission mode to flash sub-systems"));
         ResetWindowAfterOperation();
-        EndOperation(TOperationOutcome::Refused);
+        EndOperation();
         return true;
     }
     return false;
 }
 
 bool TBootLoader::HandleProductPage() {
-    chip_.chipPage = state_.rxPage;
-    const bool goOn = CheckConnectedProduct(file_.fileInfo, file_.image.layout, state_.keepCalibration,
-                                            state_.operationKind, chip_, ui_);
-    state_.compatResult = chip_.compatResult;
-    if (!goOn) {
-        CompleteRead();
+    if (!ProceedWithCard(state_.rxPage))
         return true;
-    }
-    if (state_.compatResult == crAbort)
-        return false;
     if (state_.compatResult == crGoKeepCalibration)
         file_.CarryChipCalibration(chip_.chipInfo);
     state_.errorPending = false;
     EnterStep(stEraseChip);
     return false;
+}
+
+bool TBootLoader::ProceedWithCard(const TPage& chipPage) {
+    chip_.chipPage = chipPage;
+    BeginQuestion();
+    const TCompatVerdict verdict =
+        CheckConnectedProduct(file_.fileInfo, file_.image.layout, state_.keepCalibration, chip_, ui_);
+    if (EndedWhileAsking())
+        return false;
+    state_.compatResult = verdict.result;
+    if (verdict.result == crAbort) {
+        // Told only by the check's own box, if any: the status keeps the step's name.
+        Settle(TOperationOutcome::Refused);
+        TellRefusal(verdict, ui_);
+        ResetWindowAfterOperation();
+        EndOperation();
+        return false;
+    }
+    if (state_.operationKind == okReadInfo) {
+        Settle(TOperationOutcome::Completed);
+        ui_.ShowChipInfo(file_.fileInfo, chip_.chipInfo);
+        CompleteRead();
+        return false;
+    }
+    return true;
 }
 
 bool TBootLoader::HandleEraseStatus() {
@@ -290,9 +312,7 @@ void TBootLoader::HandleBaseCardReply(bool accepted, const TCommsPacketRec& rec)
         EnterStep(stInitViaBaseCard);
         return;
     }
-    ReportStepFailure();
-    ResetWindowAfterOperation();
-    EndOperation(TOperationOutcome::Failed);
+    EndWithStepFailure(TOperationOutcome::Failed);
 }
 
 // Fills the sub-system record from the base card's list and lets the operator choose.
@@ -313,51 +333,15 @@ bool TBootLoader::ReadSubSystemList(const QByteArray& data) {
     s.flagBit0 = (s.flags & 0x01) != 0;
     s.flagBit1 = (s.flags & 0x02) != 0;
     int index = 0;
-    const bool slaveReady = !(s.flagBit0 && s.flagBit1) || ui_.ShowSlaveProgPrompt(s.pcbNo, true);
-    if (!slaveReady || !ui_.ShowSubSystemSelect(s, index)) {
+    BeginQuestion();
+    const bool chosen =
+        (!(s.flagBit0 && s.flagBit1) || ui_.ShowSlaveProgPrompt(s.pcbNo, true)) && ui_.ShowSubSystemSelect(s, index);
+    if (EndedWhileAsking())
+        return false;
+    if (!chosen) {
         AbortOperation(QStringLiteral("Operation Aborted By User"));
         return false;
     }
     s.selected = SelectedSubSystem(index, s.firstNumber);
     return true;
-}
-
-void TBootLoader::ReportStepFailure() {
-    MarkStatus(QStringLiteral("FAILED"));
-    const TStepRow* row = StepRow(state_.step);
-    const QString name = row != nullptr ? QString::fromLatin1(row->name) : QString();
-    ui_.ShowMessageForm(mkError, QStringLiteral("Operation failed performing \" ") + name + QLatin1Char('"'));
-}
-
-void TBootLoader::AbortOperation(const QString& text) {
-    ResetWindowAfterOperation();
-    ui_.ShowPlainMessage(text);
-    SetStatusText(QString());
-    SetProgress(0, progressMaximum_);
-    EndOperation(TOperationOutcome::Refused);
-}
-
-void TBootLoader::Timer1Timer() {
-    timer1_.stop();
-    timer1Interval_ = kDefaultResponseMs;
-    if (subSystem_ != nullptr && file_.image.layout == mlSubSystem && subSystem_->OnTimeout()) {
-        subSystem_->Step();
-        return;
-    }
-    if (!running_)
-        return;
-    SetStatusText(QStringLiteral("FAILED"));
-    ui_.ShowMessageForm(mkError, QStringLiteral("No response"));
-    ResetWindowAfterOperation();
-    EndOperation(TOperationOutcome::LinkError);
-}
-
-void TBootLoader::PortLinkLost(const QString& reason) {
-    if (!running_)
-        return;
-    timer1_.stop();
-    SetStatusText(QStringLiteral("FAILED"));
-    ui_.ShowMessageForm(mkError, reason);
-    ResetWindowAfterOperation();
-    EndOperation(TOperationOutcome::LinkError);
 }

@@ -1,5 +1,4 @@
-// This engine as the sub-system engine's host: the response timer, the card's verdict and the
-// two endings the sub-system session has beyond the completions.
+// This engine as the sub-system engine's host: the response timer and the port's state.
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
@@ -15,26 +14,4 @@ void TBootLoader::StartResponseTimer(int ms) {
 
 void TBootLoader::StopResponseTimer() {
     timer1_.stop();
-}
-
-bool TBootLoader::CheckConnectedCard(const TPage& chipPage, CompatResult& verdict) {
-    chip_.chipPage = chipPage;
-    const bool goOn = ::CheckConnectedProduct(file_.fileInfo, file_.image.layout, state_.keepCalibration,
-                                              state_.operationKind, chip_, ui_);
-    state_.compatResult = chip_.compatResult;
-    verdict = chip_.compatResult;
-    return goOn;
-}
-
-void TBootLoader::EndRefused() {
-    ResetWindowAfterOperation();
-    EndOperation(TOperationOutcome::Refused);
-}
-
-void TBootLoader::FailOperation(const QString& text) {
-    timer1_.stop();
-    SetStatusText(QStringLiteral("FAILED"));
-    ui_.ShowMessageForm(mkError, text);
-    ResetWindowAfterOperation();
-    EndOperation(TOperationOutcome::Failed);
 }

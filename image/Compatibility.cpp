@@ -8,13 +8,12 @@ namespace {
 
 const QString kAbortCaption = QStringLiteral("Abort Programming");
 
-CompatResult Refuse(TOperatorUi& ui, const QString& text) {
-    ui.ShowCaptionBox(text, kAbortCaption, TBoxButtons::Ok);
-    return crAbort;
+TCompatVerdict Refuse(const QString& text) {
+    return {crAbort, text};
 }
 
-CompatResult Ask(TOperatorUi& ui, const QString& text, const QString& caption) {
-    return ui.ShowCaptionBox(text, caption, TBoxButtons::OkCancel) ? crGo : crAbort;
+TCompatVerdict Ask(TOperatorUi& ui, const QString& text, const QString& caption) {
+    return {ui.ShowCaptionBox(text, caption, TBoxButtons::OkCancel) ? crGo : crAbort, {}};
 }
 
 bool SkipAreasDiffer(const ProductInfo& file, const ProductInfo& chip) {
@@ -26,44 +25,46 @@ bool SkipAreasDiffer(const ProductInfo& file, const ProductInfo& chip) {
 
 } // namespace
 
-CompatResult CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
-                                bool keepCalibration, TOperatorUi& ui) {
+TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
+                                  bool keepCalibration, TOperatorUi& ui) {
     const QString incompatible = QStringLiteral("Hex file and connected product are incompatible");
     if (!file.guardBytes)
-        return Refuse(ui, incompatible);
+        return Refuse(incompatible);
     if (!chip.guardBytes) {
         const bool blank = std::all_of(chipPage.begin(), chipPage.end(), [](uint8_t b) { return b == 0xFF; });
         if (blank)
             return Ask(ui, QStringLiteral("The chip appears to have been erased. Do you want to continue ?"),
                        QStringLiteral("Chip Erased"));
-        return Refuse(ui, incompatible);
+        return Refuse(incompatible);
     }
     if (!chip.flashAware)
         return Ask(ui, QStringLiteral("Hardware product is not PC aware. Do you want to continue ?"),
                    QStringLiteral("Continue"));
     if (!file.flashAware)
-        return Refuse(ui, QStringLiteral("Hex file and connected product are Incompatible."));
+        return Refuse(QStringLiteral("Hex file and connected product are Incompatible."));
     if (file.pcbNo != chip.pcbNo)
-        return Refuse(ui, incompatible);
+        return Refuse(incompatible);
     if (file.productCode != chip.productCode && !file.productCodeWaived)
-        return Refuse(ui, QStringLiteral("Product code conflict - Abort"));
+        return Refuse(QStringLiteral("Product code conflict - Abort"));
     if (file.qtySkipAreas != chip.qtySkipAreas)
         return Ask(ui, QStringLiteral("Number of file/chip reserved data areas is different - Do you want to continue?"),
                    QStringLiteral("Reserved Data Conflict"));
     if (SkipAreasDiffer(file, chip))
-        return Refuse(ui, QStringLiteral("Skip areas are different - Abort"));
+        return Refuse(QStringLiteral("Skip areas are different - Abort"));
     if (file.qtySkipAreas > 0 && file.skip1Calib && chip.skip1Calib && keepCalibration)
-        return crGoKeepCalibration;
-    return crGo;
+        return {crGoKeepCalibration, {}};
+    return {crGo, {}};
 }
 
-bool CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
-                           OperationKind operation, TConnectedChip& chip, TOperatorUi& ui) {
+void TellRefusal(const TCompatVerdict& verdict, TOperatorUi& ui) {
+    if (!verdict.refusal.isEmpty())
+        ui.ShowCaptionBox(verdict.refusal, kAbortCaption, TBoxButtons::Ok);
+}
+
+TCompatVerdict CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
+                                     TConnectedChip& chip, TOperatorUi& ui) {
     chip.chipInfo = DecodeChipPage(chip.chipPage, fileLayout);
-    chip.compatResult = CheckCompatibility(file, chip.chipInfo, chip.chipPage, keepCalibration, ui);
-    if (operation == okReadInfo && chip.compatResult != crAbort) {
-        ui.ShowChipInfo(file, chip.chipInfo);
-        return false;
-    }
-    return true;
+    const TCompatVerdict verdict = CheckCompatibility(file, chip.chipInfo, chip.chipPage, keepCalibration, ui);
+    chip.compatResult = verdict.result;
+    return verdict;
 }

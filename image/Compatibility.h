@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <QString>
+
 #include "image/ProductInfo.h"
 
 class TOperatorUi;
@@ -13,9 +15,18 @@ enum CompatResult : uint8_t { crAbort = 0, crGo = 1, crGoKeepCalibration = 2 };
 
 enum OperationKind : uint8_t { okProgram = 0, okErase = 1, okReadInfo = 2 };
 
-// Asks its own questions through ui; a refusal has told the operator why.
-CompatResult CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
-                                bool keepCalibration, TOperatorUi& ui);
+// The check's result; a refusal carries the text the operator is to read. It is told by the
+// caller once the operation is settled, never while the line is still live.
+struct TCompatVerdict {
+    CompatResult result = crAbort;
+    QString refusal;
+};
+
+// Asks its own questions (the ones that may let the operation go on) through ui.
+TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
+                                  bool keepCalibration, TOperatorUi& ui);
+// The refusal's box, with its caption; nothing when the operator refused a question himself.
+void TellRefusal(const TCompatVerdict& verdict, TOperatorUi& ui);
 
 // What the protocols keep about the chip they talk to.
 struct TConnectedChip {
@@ -24,7 +35,6 @@ struct TConnectedChip {
     CompatResult compatResult = crAbort;
 };
 
-// Decodes chip.chipPage, judges it against the file and, for a read, shows both side by side.
-// Returns whether the operation goes on (a read that showed the chip is complete: false).
-bool CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
-                           OperationKind operation, TConnectedChip& chip, TOperatorUi& ui);
+// Decodes chip.chipPage into chip.chipInfo and judges it against the file (chip.compatResult).
+TCompatVerdict CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
+                                     TConnectedChip& chip, TOperatorUi& ui);

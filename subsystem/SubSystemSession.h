@@ -20,6 +20,8 @@ public:
     // True when it has arranged another attempt; Step then repeats its request.
     virtual bool OnTimeout() = 0;
     virtual void Step() = 0;
+    // The operation's outcome is decided: nothing more is sent, paused for or judged.
+    virtual void Stop() = 0;
 };
 
 class TSubSystemHost {
@@ -37,12 +39,11 @@ public:
     virtual void SetProgress(int position, int maximum) = 0;
     virtual OperationKind Operation() const = 0;
     // Judges the card's product information against the file's, asking the operator where
-    // needed; true: go on. verdict is the compatibility result.
-    virtual bool CheckConnectedCard(const TPage& chipPage, CompatResult& verdict) = 0;
+    // needed. True: the session goes on writing. Otherwise the operation has ended (a read
+    // that showed the card, a refusal, a link lost while a question was open).
+    virtual bool ProceedWithCard(const TPage& chipPage) = 0;
     virtual void FinishOperation(TMessageKind kind, const QString& text, bool restore) = 0;
     virtual void CompleteRead() = 0;
-    // Ends the operation without a message: the operator has been told why already.
-    virtual void EndRefused() = 0;
     // Ends the operation as a missing reply does ("FAILED"), with text as the error message.
     virtual void FailOperation(const QString& text) = 0;
 };

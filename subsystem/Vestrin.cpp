@@ -55,7 +55,10 @@ QByteArray Le(uint32_t value, int bytes) {
     return out;
 }
 
-// Payload bytes are read at fixed positions; a short payload reads as zeros there.
+// Reply fields are read at fixed positions of the payload, which still ends with the packet's
+// two CRC bytes: in a reply too short for a field, the field reads a CRC byte, and zero beyond
+// the payload. Unlike the base card's list, every field read here is an acceptance code or
+// product information that is judged before anything is written, so none is taken on trust.
 uint8_t At(const QByteArray& data, int i) {
     return i < data.size() ? static_cast<uint8_t>(data[i]) : 0;
 }
@@ -127,6 +130,12 @@ bool TVestrin::StartSession() {
 void TVestrin::Step() {
     pausing_ = true;
     pauseTimer_.start(kStepPauseMs);
+}
+
+void TVestrin::Stop() {
+    pauseTimer_.stop();
+    pausing_ = false;
+    State = ssIdle;
 }
 
 void TVestrin::StepNow() {
@@ -212,8 +221,6 @@ void TVestrin::SetStatus(const QString& text) {
 }
 
 void TVestrin::Fail(const QString& what) {
-    pauseTimer_.stop();
-    pausing_ = false;
     host_.FailOperation(StateText(State) + QStringLiteral(" failed: ") + what);
 }
 
@@ -232,6 +239,7 @@ void TVestrin::SendPacketRequest(uint8_t code, const QByteArray& rest, int timeo
     payload += rest;
     const QByteArray frame = BuildPacket(kRequestType, AddressValue(), payload);
     host_.StartResponseTimer(timeoutMs);
+    Comms.FlushInBuffer(); // nothing can answer a request not yet written
     Comms.PutString(frame);
 }
 
@@ -317,16 +325,8 @@ void TVestrin::HandleDetectReply() {
     TPage chipPage{};
     for (int i = 0; i < kInfoHeaderLength; ++i)
         chipPage[static_cast<size_t>(i)] = At(Reply.Payload, kInfoAt + i);
-    CompatResult verdict = crAbort;
-    if (!host_.CheckConnectedCard(chipPage, verdict)) {
-        // Only a read stops here: the card's information has been shown.
-        host_.CompleteRead();
+    if (!host_.ProceedWithCard(chipPage))
         return;
-    }
-    if (verdict == crAbort) {
-        host_.EndRefused(); // the check has told the operator why
-        return;
-    }
     State = ssSendFirmware;
     Step();
 }

@@ -42,6 +42,7 @@ public:
     bool OnTimeout() override;
     // Waits a moment, then performs the current state's action.
     void Step() override;
+    void Stop() override;
 
     // The peripheral's DIL switch number (0 .. 15) and whether the card ignores it.
     void SetDilSwitch(int number, bool ignore);

@@ -22,6 +22,7 @@ void TVestrin::SendFixed(int count, int timeoutMs) {
     RxCount = 0;
     TxCount = count;
     host_.StartResponseTimer(timeoutMs);
+    Comms.FlushInBuffer(); // nothing can answer a frame not yet written
     // The whole frame in one block: the same bytes in the same order as byte by byte, but one
     // transfer for the USB adapter instead of one per byte.
     Comms.PutString(QByteArray(reinterpret_cast<const char*>(TxBuf.data()), TxCount));

@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ui.answers.push_back((answers >> bit) & 1);
     TConnectedChip chip;
     chip.chipPage = chipPage;
-    const auto operation = static_cast<OperationKind>((answers >> 4) % 3);
-    CheckConnectedProduct(file, layout, answers & 0x40, operation, chip, ui);
+    const TCompatVerdict verdict = CheckConnectedProduct(file, layout, answers & 0x40, chip, ui);
+    FUZZ_CHECK(verdict.result == chip.compatResult);
+    FUZZ_CHECK(verdict.refusal.isEmpty() || verdict.result == crAbort);
     CheckRecord(chip.chipInfo);
     // Nothing may go on with a chip or a file whose block was not found, unless the chip is blank.
     if (chip.compatResult != crAbort && !chip.chipInfo.guardBytes)

@@ -55,7 +55,7 @@ void TInProcessCard::PutString(const QByteArray& bytes) {
 void TInProcessCard::Reply(const char* kind, const QByteArray& bytes, milliseconds delay) {
     replies_ << QString::fromLatin1(kind);
     const TLineDelivery delivery = line ? line(replies_.last(), bytes) : TLineDelivery{{bytes}};
-    const TSimTime due = TSimClock::now() + delay;
+    const TSimTime due = TSimClock::now() + delay + delivery.delay;
     for (const QByteArray& piece : delivery.pieces)
         pending_.push_back({due, piece});
     if (delivery.unplug)
@@ -87,6 +87,7 @@ TInProcessOperation::TInProcessOperation(const TCardSetup& setup, std::string_vi
                        [this] { boot.PortTriggerOutbuffFree(); },
                        [this](const QString& reason) { boot.PortLinkLost(reason); }),
       boot(file, comms, ui) {
+    QObject::connect(&boot, &TBootLoader::OperationEnded, [this] { ++outcomesReported; });
     file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText);
     TLinkOptions link;
     link.port.devicePath = QStringLiteral("in-process card");
@@ -110,11 +111,20 @@ std::optional<TOperationOutcome> TInProcessOperation::Run(OperationKind kind, st
         break;
     }
     const TSimTime deadline = TSimClock::now() + budget;
-    while (!outcome && TSimClock::now() < deadline) {
-        card.Pump();
-        QCoreApplication::processEvents();
-        SkipMonotonicTime(kTurn);
-    }
+    while (!outcome && TSimClock::now() < deadline)
+        Turn();
     QObject::disconnect(ended);
     return outcome;
+}
+
+void TInProcessOperation::Turn() {
+    card.Pump();
+    QCoreApplication::processEvents();
+    SkipMonotonicTime(kTurn);
+}
+
+void TInProcessOperation::Dwell(std::chrono::milliseconds span) {
+    const TSimTime until = TSimClock::now() + span;
+    while (TSimClock::now() < until)
+        Turn();
 }

@@ -35,10 +35,11 @@ struct TCardSetup {
 };
 
 // What the line makes of one reply: each piece arrives in a data event of its own (no piece
-// at all is silence); with unplug the port fails once the pieces are through.
+// at all is silence), late by delay; with unplug the port fails once the pieces are through.
 struct TLineDelivery {
     std::vector<QByteArray> pieces;
     bool unplug = false;
+    std::chrono::milliseconds delay{0};
 };
 
 class TInProcessCard : public TFakePort, private TReplySink {
@@ -92,4 +93,13 @@ public:
     // None when the engine had not ended after budget of clock time: it hangs.
     std::optional<TOperationOutcome> Run(OperationKind kind,
                                          std::chrono::seconds budget = std::chrono::seconds(120));
+    // The card and the event loop run on for span of clock time, as they do behind a modal box
+    // of the window: called from ui.whileOpen, the operator takes that long to answer.
+    void Dwell(std::chrono::milliseconds span);
+
+    // How often the engine reported the end of an operation.
+    int outcomesReported = 0;
+
+private:
+    void Turn();
 };

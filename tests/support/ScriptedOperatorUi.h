@@ -2,6 +2,7 @@
 // script (or OK when the script has run out).
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -47,13 +48,23 @@ public:
     // Runs inside an instruction dialog, as a nested event loop would (e.g. a reply arriving).
     std::function<void()> whileInstructionOpen;
     bool instructionClosedFromOutside = false;
+    // Runs inside every message, instruction and question before it is answered, as the
+    // window's nested event loop does. Boxes open at once, and the most ever open together.
+    std::function<void()> whileOpen;
+    int open = 0;
+    int mostOpen = 0;
 
     void ShowMessageForm(TMessageKind kind, const QString& text) override {
         shown.push_back({kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text, {}});
+        Dwell();
     }
-    void ShowPlainMessage(const QString& text) override { shown.push_back({QStringLiteral("plain"), text, {}}); }
+    void ShowPlainMessage(const QString& text) override {
+        shown.push_back({QStringLiteral("plain"), text, {}});
+        Dwell();
+    }
     bool ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) override {
         shown.push_back({QStringLiteral("box"), text, caption});
+        Dwell();
         if (buttons == TBoxButtons::Ok || answers.empty())
             return true;
         const bool answer = answers.front();
@@ -61,17 +72,20 @@ public:
         return answer;
     }
     void ShowChipInfo(const ProductInfo&, const ProductInfo& chipInfo) override {
+        Dwell();
         ++chipInfoShown;
         lastChipInfo = chipInfo;
     }
 
     bool ConfirmYesNo(const QString& text) override {
         events << QStringLiteral("confirm:") + text;
+        Dwell();
         return Next(confirmAnswers);
     }
     bool ShowInstructionDialog(const TInstruction& in) override {
         events << QStringLiteral("instruction:%1").arg(in.number);
         instructionClosedFromOutside = false;
+        Dwell();
         if (whileInstructionOpen)
             std::exchange(whileInstructionOpen, nullptr)();
         if (instructionClosedFromOutside)
@@ -84,11 +98,13 @@ public:
     }
     bool ShowSubSystemSelect(const SubSystemInfo& info, int& index) override {
         events << QStringLiteral("subsystem:") + SubSystemSelectEntries(info).join(QLatin1Char(','));
+        Dwell();
         index = subSystemIndex;
         return subSystemOk;
     }
     std::optional<TIdCodeChoice> ShowIdCodeSelection() override {
         events << QStringLiteral("idcode");
+        Dwell();
         return idCodeChoice;
     }
     void ShowStatusText(const QString& text) override {
@@ -142,6 +158,13 @@ public:
     }
 
 private:
+    void Dwell() {
+        if (!whileOpen)
+            return;
+        mostOpen = std::max(mostOpen, ++open);
+        whileOpen();
+        --open;
+    }
     static bool Next(std::deque<bool>& script) {
         if (script.empty())
             return true;

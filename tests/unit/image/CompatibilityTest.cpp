@@ -74,7 +74,13 @@ TEST(Compatibility, RulesTable) {
         c.change(file, chip);
         TScriptedOperatorUi ui;
         ui.answers = c.answers;
-        EXPECT_EQ(CheckCompatibility(file, chip, *c.page, c.keepCalibration, ui), c.result);
+        const TCompatVerdict verdict = CheckCompatibility(file, chip, *c.page, c.keepCalibration, ui);
+        // A refusal is told by the caller, once the operation is settled.
+        if (!verdict.refusal.isEmpty()) {
+            EXPECT_TRUE(ui.shown.empty());
+        }
+        TellRefusal(verdict, ui);
+        EXPECT_EQ(verdict.result, c.result);
         if (*c.text == '\0') {
             EXPECT_TRUE(ui.shown.empty());
         } else {
@@ -85,7 +91,7 @@ TEST(Compatibility, RulesTable) {
     }
 }
 
-TEST(Compatibility, AReadShowsTheChipOnlyWhenCompatible) {
+TEST(Compatibility, TheChipPageIsDecodedAndJudgedWithoutShowingIt) {
     TConnectedChip chip;
     chip.chipPage.fill(0xFF);
     chip.chipPage[0] = 0x12;
@@ -98,21 +104,16 @@ TEST(Compatibility, AReadShowsTheChipOnlyWhenCompatible) {
     file.productCode = 10;
     file.qtySkipAreas = 0;
     TScriptedOperatorUi ui;
-    EXPECT_FALSE(CheckConnectedProduct(file, mlFlash256K, false, okReadInfo, chip, ui));
+    EXPECT_EQ(CheckConnectedProduct(file, mlFlash256K, false, chip, ui).result, crGo);
     EXPECT_EQ(chip.compatResult, crGo);
-    EXPECT_EQ(ui.chipInfoShown, 1);
-    EXPECT_EQ(ui.lastChipInfo.pcbNo, 1016);
+    EXPECT_EQ(chip.chipInfo.pcbNo, 1016);
 
     file.pcbNo = 1022;
-    TScriptedOperatorUi refused;
-    EXPECT_TRUE(CheckConnectedProduct(file, mlFlash256K, false, okReadInfo, chip, refused));
+    const TCompatVerdict refused = CheckConnectedProduct(file, mlFlash256K, false, chip, ui);
     EXPECT_EQ(chip.compatResult, crAbort);
-    EXPECT_EQ(refused.chipInfoShown, 0);
-
-    TScriptedOperatorUi programming;
-    file.pcbNo = 1016;
-    EXPECT_TRUE(CheckConnectedProduct(file, mlFlash256K, false, okProgram, chip, programming));
-    EXPECT_EQ(programming.chipInfoShown, 0);
+    EXPECT_EQ(refused.refusal, QStringLiteral("Hex file and connected product are incompatible"));
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(ui.chipInfoShown, 0);
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+// Qt's strings in GoogleTest's failure messages as text rather than as bytes.
+#pragma once
+
+#include <ostream>
+
+#include <QString>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
