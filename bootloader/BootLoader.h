@@ -4,14 +4,6 @@
 // construct it, forward the commands, and implement the operator interface it reports through.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
-
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
-
 #include "app/OperatorUi.h"
 #include "bootloader/BootState.h"
 #include "comms/ConnectionSetup.h"
@@ -19,6 +11,13 @@
 #include "subsystem/SubSystemSelect.h"
 #include "subsystem/SubSystemSession.h"
 #include "subsystem/packet.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 class TProgramFile;
 class TSerialUsbComms;
@@ -68,7 +67,6 @@ public:
     // The ending of a completed operation; the sub-system engine finishes through these too.
     void FinishOperation(TMessageKind kind, const QString& text, bool restore) override;
     void CompleteRead() override;
-    void ResetWindowAfterOperation();
 
     // The "-ID" code of the command line, which wins over the image's and the recovery codes.
     void SetCommandLineId(const std::optional<TIdCode>& id) { commandLineId_ = id; }
@@ -111,18 +109,35 @@ private:
     void HandleBaseCardReply(bool accepted, const TCommsPacketRec& rec);
     bool ReadSubSystemList(const QByteArray& data);
     bool RetryStep();
-    void ReportStepFailure();
-    void AbortOperation(const QString& text);
+    bool ProceedWithCard(const TPage& chipPage) override;
 
-    // Window state driven from here (BootOperations.cpp)
+    // The start and the window state driven from here (BootOperations.cpp)
+    bool OpenLink();
+    int BootBaudIndex() const;
     void BeginBootSequence();
     void ChooseIdCodeInUse();
-    void CompleteErase();
-    void CompleteProgramming();
+    bool DeviceSetByOperator() const;
     void ShowStepName();
     void MarkStatus(const QString& word);
     void SetStatusText(const QString& text) override;
     void SetProgress(int position, int maximum) override;
+    void UpdateTitle();
+
+    // How an operation ends (BootOutcome.cpp). Settle decides the outcome and stops everything
+    // before anyone is told; a question asked mid-operation is bracketed by BeginQuestion and
+    // EndedWhileAsking.
+    void Settle(TOperationOutcome outcome);
+    void EndOperation();
+    void EndWithStepFailure(TOperationOutcome outcome);
+    void EndWithError(TOperationOutcome outcome, const QString& text);
+    void BeginQuestion() { ++questionsOpen_; }
+    bool EndedWhileAsking();
+    void ReportStepFailure();
+    void AbortOperation(const QString& text);
+    void FailOperation(const QString& text) override;
+    void CompleteErase();
+    void CompleteProgramming();
+    void ResetWindowAfterOperation();
 
     // What the sub-system engine needs of this one (BootSubSystem.cpp).
     bool PortReady() const override;
@@ -132,20 +147,6 @@ private:
     int ProgressPosition() const override { return progressPosition_; }
     int ProgressMaximum() const override { return progressMaximum_; }
     OperationKind Operation() const override { return state_.operationKind; }
-    bool ProceedWithCard(const TPage& chipPage) override;
-    void FailOperation(const QString& text) override;
-    void UpdateTitle();
-
-    // How an operation ends (BootOutcome.cpp).
-    void Settle(TOperationOutcome outcome);
-    void EndOperation();
-    void EndWithStepFailure(TOperationOutcome outcome);
-    void EndWithError(TOperationOutcome outcome, const QString& text);
-    void BeginQuestion() { ++questionsOpen_; }
-    bool EndedWhileAsking();
-    bool DeviceSetByOperator() const;
-    bool OpenLink();
-    int BootBaudIndex() const;
 
     TProgramFile& file_;
     TSerialUsbComms& comms_;

@@ -1,14 +1,14 @@
 // The program, erase and read operations from their commands to their completion, and the
 // window state the protocol drives (status text, progress, title, lock and reset).
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "comms/Settings.h"
 #include "image/ProgramFile.h"
 #include "subsystem/Vestrin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -148,7 +148,8 @@ bool TBootLoader::OpenLink() {
     link_ = linkOptions_.value_or(StoredLinkOptions());
     linkState_ = TLinkState{};
     const ProductInfo& info = file_.fileInfo;
-    if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link_.ignoreUsbPorts && !link_.usbOnly, linkState_)) {
+    if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link_.ignoreUsbPorts && !link_.usbOnly,
+                         linkState_)) {
         Settle(TOperationOutcome::LinkError);
         EndOperation();
         return false;
@@ -161,7 +162,8 @@ bool TBootLoader::OpenLink() {
     }
     ui_.ClearBootVersionLabel();
     state_.portReady =
-        OpenTargetPort(comms_, ui_, link_.port, file_.image.layout, state_.viaBaseCard, linkState_) && comms_.Open();
+        OpenTargetPort(comms_, ui_, link_.port, file_.image.layout, state_.viaBaseCard, linkState_) &&
+        comms_.Open();
     if (!state_.portReady) {
         Settle(TOperationOutcome::LinkError);
         ui_.ShowMessageForm(mkError, QStringLiteral("Cannot set PC COM port"));
@@ -183,7 +185,8 @@ void TBootLoader::BeginBootSequence() {
     state_.bootPromptAborted = false;
     // The port is open while these are answered: whatever arrives meanwhile answers nothing.
     BeginQuestion();
-    const bool confirmed = file_.fileInfo.programMode != 0 || ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, true);
+    const bool confirmed =
+        file_.fileInfo.programMode != 0 || ui_.ShowDeviceModePrompt(file_.fileInfo.pcbNo, true);
     if (EndedWhileAsking())
         return;
     if (!confirmed) {

@@ -2,12 +2,12 @@
 // response timer, the pauses and the waits are stopped, and nothing on the line is judged any
 // more. Only then is the operator told: every message and question of the window runs a nested
 // event loop, and a live engine behind it would go on judging replies and writing to the card.
-#include <utility>
-
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
 #include "subsystem/SubSystemSession.h"
+
+#include <utility>
 
 namespace {
 

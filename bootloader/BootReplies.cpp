@@ -290,7 +290,8 @@ void TBootLoader::CollectFramedReply(uint16_t count) {
     // Marker positions travel as bytes; a frame beyond that reach is dropped with the rest.
     if (start > 0 && start < end && end <= 0xFF) {
         TCommsPacketRec rec;
-        const bool accepted = ParsePacket(state_.packetRx, static_cast<uint8_t>(start), static_cast<uint8_t>(end), rec) == 0;
+        const bool accepted =
+            ParsePacket(state_.packetRx, static_cast<uint8_t>(start), static_cast<uint8_t>(end), rec) == 0;
         state_.packetRx.clear();
         HandleBaseCardReply(accepted, rec);
     }
@@ -303,7 +304,8 @@ void TBootLoader::HandleBaseCardReply(bool accepted, const TCommsPacketRec& rec)
     state_.errorPending = true;
     if (accepted && rec.PacketType == kPacketBaseCardGo) {
         state_.errorPending = false;
-    } else if (accepted && rec.PacketType == kPacketSubSystemList && At(rec.Payload, 0) == kSubSystemListTag) {
+    } else if (accepted && rec.PacketType == kPacketSubSystemList &&
+               At(rec.Payload, 0) == kSubSystemListTag) {
         if (!ReadSubSystemList(rec.Payload))
             return; // aborted, and the operator told why
         state_.errorPending = false;
@@ -334,8 +336,8 @@ bool TBootLoader::ReadSubSystemList(const QByteArray& data) {
     s.flagBit1 = (s.flags & 0x02) != 0;
     int index = 0;
     BeginQuestion();
-    const bool chosen =
-        (!(s.flagBit0 && s.flagBit1) || ui_.ShowSlaveProgPrompt(s.pcbNo, true)) && ui_.ShowSubSystemSelect(s, index);
+    const bool chosen = (!(s.flagBit0 && s.flagBit1) || ui_.ShowSlaveProgPrompt(s.pcbNo, true)) &&
+                        ui_.ShowSubSystemSelect(s, index);
     if (EndedWhileAsking())
         return false;
     if (!chosen) {

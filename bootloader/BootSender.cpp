@@ -1,11 +1,11 @@
 // What the engine writes to the target for each step, and when.
-#include <utility>
-
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
 #include "subsystem/Crc_CCITT.h"
 #include "subsystem/packet.h"
+
+#include <utility>
 
 namespace {
 
@@ -42,7 +42,9 @@ void TBootLoader::SendStep() {
     if (row->timerMs > 0)
         timer1Interval_ = row->timerMs;
 
-    const auto command = [&](const QByteArray& bytes) { SendBootCommand(bytes, row->replyLength, row->pauseMs); };
+    const auto command = [&](const QByteArray& bytes) {
+        SendBootCommand(bytes, row->replyLength, row->pauseMs);
+    };
     const ProgramImage& image = file_.image;
     switch (state_.step) {
     case stInterrogateBaseCard:
@@ -120,6 +122,8 @@ void TBootLoader::WriteCommand() {
     const QByteArray bytes = std::exchange(pendingCommand_, {});
     if (!state_.portReady || !comms_.Open())
         return;
+    // Bytes that came during the pause, even those not yet reported, answer nothing sent.
+    comms_.FlushInBuffer();
     if (state_.awaitingReply)
         StartTimer1();
     comms_.PutString(bytes);

@@ -1,8 +1,8 @@
 #include "image/Compatibility.h"
 
-#include <algorithm>
-
 #include "app/OperatorUi.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -18,7 +18,8 @@ TCompatVerdict Ask(TOperatorUi& ui, const QString& text, const QString& caption)
 
 bool SkipAreasDiffer(const ProductInfo& file, const ProductInfo& chip) {
     for (int i = 0; i < file.qtySkipAreas && i < kMaxSkipAreas; ++i)
-        if (file.skipAreas[i].first != chip.skipAreas[i].first || file.skipAreas[i].last != chip.skipAreas[i].last)
+        if (file.skipAreas[i].first != chip.skipAreas[i].first ||
+            file.skipAreas[i].last != chip.skipAreas[i].last)
             return true;
     return false;
 }
@@ -47,8 +48,10 @@ TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& ch
     if (file.productCode != chip.productCode && !file.productCodeWaived)
         return Refuse(QStringLiteral("Product code conflict - Abort"));
     if (file.qtySkipAreas != chip.qtySkipAreas)
-        return Ask(ui, QStringLiteral("Number of file/chip reserved data areas is different - Do you want to continue?"),
-                   QStringLiteral("Reserved Data Conflict"));
+        return Ask(
+            ui,
+            QStringLiteral("Number of file/chip reserved data areas is different - Do you want to continue?"),
+            QStringLiteral("Reserved Data Conflict"));
     if (SkipAreasDiffer(file, chip))
         return Refuse(QStringLiteral("Skip areas are different - Abort"));
     if (file.qtySkipAreas > 0 && file.skip1Calib && chip.skip1Calib && keepCalibration)
@@ -64,7 +67,8 @@ void TellRefusal(const TCompatVerdict& verdict, TOperatorUi& ui) {
 TCompatVerdict CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
                                      TConnectedChip& chip, TOperatorUi& ui) {
     chip.chipInfo = DecodeChipPage(chip.chipPage, fileLayout);
-    const TCompatVerdict verdict = CheckCompatibility(file, chip.chipInfo, chip.chipPage, keepCalibration, ui);
+    const TCompatVerdict verdict =
+        CheckCompatibility(file, chip.chipInfo, chip.chipPage, keepCalibration, ui);
     chip.compatResult = verdict.result;
     return verdict;
 }

@@ -3,11 +3,10 @@
 // harmless, and decides whether the chip keeps its own calibration.
 #pragma once
 
-#include <cstdint>
+#include "image/ProductInfo.h"
 
 #include <QString>
-
-#include "image/ProductInfo.h"
+#include <cstdint>
 
 class TOperatorUi;
 

@@ -2,9 +2,8 @@
 // carries and that the sub-system engine runs over a whole image.
 #pragma once
 
-#include <cstdint>
-
 #include <QByteArray>
+#include <cstdint>
 
 // CRC of the first count bytes of data, starting from 0xFF, 0xFF.
 void CalcTableCrc(const QByteArray& data, uint8_t count, uint8_t& crcLow, uint8_t& crcHigh);

@@ -2,9 +2,8 @@
 // (FD body FE), and their replies (FE body FF).
 #pragma once
 
-#include <cstdint>
-
 #include <QByteArray>
+#include <cstdint>
 
 struct TCommsPacketRec {
     int32_t Value = 0;

@@ -8,6 +8,7 @@
 #include "comms/Settings.h"
 #include "image/FlashInfoDlg.h"
 #include "tests/support/SimProcess.h"
+#include "tools/ExampleImages.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,6 +40,16 @@ struct TSimWindow {
 };
 
 const QStringList kFastChip{"--mode", "chip", "--no-line-timing", "--fast-busy"};
+
+// The card in for service runs an older build of the example, so that a write shows.
+std::vector<uint8_t> OlderBuild(const QString& exampleName) {
+    for (TExampleSpec spec : BundledExamples())
+        if (spec.fileName == exampleName) {
+            spec.seed += 100;
+            return BuildExampleImage(spec).bytes;
+        }
+    return {};
+}
 
 } // namespace
 
@@ -135,6 +146,51 @@ private slots:
         QCOMPARE(answers.seen[3].text, QStringLiteral("Chip Read Complete"));
         QVERIFY(chipShown);
         QCOMPARE(w.sim.WaitForExit(), 0);
+    }
+
+    // The chip's product page comes in two pieces 11 s apart: "No response" at 10 s, and the
+    // second piece while the operator still reads it. Nothing may go on behind the box.
+    void LateReplyBehindNoResponseMovesNothing() {
+        const QString firmware = ExamplePath(QStringLiteral("controller-16k.hex"));
+        TSettingsSandbox settings;
+        TSimProcess sim;
+        const std::vector<uint8_t> older = OlderBuild(QStringLiteral("controller-16k.hex"));
+        QVERIFY(!older.empty());
+        sim.Preload(older);
+        QVERIFY(sim.Start(kFastChip + QStringList{"--split", "read@1:2:11000"}));
+        WriteComPortPath(sim.SlavePath());
+        TMainForm form(QStringList{firmware});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ignoreUsbMItem->setChecked(true);
+
+        QStringList statusWhileOpen;
+        int progressMoves = 0;
+        TModalAnswerer answers;
+        answers.script = {TModalAnswerer::Press(QStringLiteral("Yes")),
+                          TModalAnswerer::Press(QStringLiteral("OK")), [&](QWidget* box) {
+                              const QMetaObject::Connection moved =
+                                  connect(form.progressBar, &QProgressBar::valueChanged, &form,
+                                          [&] { ++progressMoves; });
+                              statusWhileOpen << form.statusLabel->text();
+                              QTest::qWait(3000); // the second piece arrives meanwhile
+                              statusWhileOpen << form.statusLabel->text();
+                              disconnect(moved);
+                              ClickButton(box, QStringLiteral("OK"));
+                          }};
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return answers.seen.size() >= 3 && !form.Locked(); }, 30000));
+        QTest::qWait(500);
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Set Program Mode", "Error"}));
+        QCOMPARE(answers.seen[2].text, QStringLiteral("No response"));
+        QCOMPARE(statusWhileOpen, (QStringList{"FAILED", "FAILED"}));
+        QCOMPARE(progressMoves, 0);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.programToolButton->isEnabled());
+        QCOMPARE(sim.WaitForExit(), 0);
+        const QByteArray flash = sim.Flash();
+        QVERIFY(std::equal(older.begin(), older.end(), flash.begin(), flash.end(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
     }
 
     void FailedOperationLeavesTheFileLoaded() {

@@ -1,9 +1,8 @@
 // Qt's strings in GoogleTest's failure messages as text rather than as bytes.
 #pragma once
 
-#include <ostream>
-
 #include <QString>
+#include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';

@@ -2,19 +2,18 @@
 // script (or OK when the script has run out).
 #pragma once
 
+#include "app/Instructions.h"
+#include "app/OperatorUi.h"
+#include "image/ProductInfo.h"
+#include "subsystem/SubSystemSelect.h"
+
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
-
-#include <QString>
-#include <QStringList>
-
-#include "app/Instructions.h"
-#include "app/OperatorUi.h"
-#include "image/ProductInfo.h"
-#include "subsystem/SubSystemSelect.h"
 
 class TScriptedOperatorUi : public TOperatorUi {
 public:
@@ -55,7 +54,8 @@ public:
     int mostOpen = 0;
 
     void ShowMessageForm(TMessageKind kind, const QString& text) override {
-        shown.push_back({kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text, {}});
+        shown.push_back(
+            {kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text, {}});
         Dwell();
     }
     void ShowPlainMessage(const QString& text) override {

@@ -80,4 +80,3 @@ inline std::map<QString, int> ReplyKinds(const TRoute& route, const TFixture& f)
     EXPECT_EQ(op.card.Flash(), f.image);
     return kinds;
 }
-

@@ -112,8 +112,9 @@ TEST(SettledOutcome, AFurtherPrepareAnswerBehindTheMessageIsNoReply) {
         SCOPED_TRACE(c.text);
         TPatientRun run(InService(route, f), f.hex);
         run.op.card.line = [&](const QString& k, const QByteArray& reply) {
-            return k == QLatin1String("prepare") ? TLineDelivery{{QByteArray(c.answer, 1), QByteArray("\x06", 1)}}
-                                                 : TLineDelivery{{reply}};
+            return k == QLatin1String("prepare")
+                       ? TLineDelivery{{QByteArray(c.answer, 1), QByteArray("\x06", 1)}}
+                       : TLineDelivery{{reply}};
         };
         EXPECT_EQ(run.Run(), c.outcome);
         EXPECT_EQ(run.op.ui.Texts(), QStringList{c.text});
@@ -175,8 +176,9 @@ TEST(SettledOutcome, ALinkLostDuringAQuestionIsToldAfterIt) {
         run.op.Dwell(kReading);
     };
     EXPECT_EQ(run.Run(), TOperationOutcome::LinkError);
-    EXPECT_EQ(run.op.ui.Texts(), (QStringList{"The chip appears to have been erased. Do you want to continue ?",
-                                              "the adapter was unplugged"}));
+    EXPECT_EQ(run.op.ui.Texts(),
+              (QStringList{"The chip appears to have been erased. Do you want to continue ?",
+                           "the adapter was unplugged"}));
     EXPECT_EQ(run.op.ui.mostOpen, 1);
     EXPECT_EQ(run.op.outcomesReported, 1);
     EXPECT_EQ(run.op.card.sent.size(), run.atMessage->sent);
