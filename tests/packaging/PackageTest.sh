@@ -19,7 +19,8 @@ trap 'rm -rf "$out"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log"; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$out/flashprog_${version}_amd64.deb
+arch=$(dpkg --print-architecture)
+deb=$out/flashprog_${version}_$arch.deb
 [[ -f $deb ]] || { fail "no $(basename "$deb") in: $(ls "$out")"; exit 1; }
 
 expected=(
@@ -48,14 +49,17 @@ fi
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == flashprog ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version), not $version"
-[[ $(field Architecture) == amd64 ]] || fail "Architecture: $(field Architecture)"
+[[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
 
 # Every library a program needs comes from a package the Depends field names.
 depends=$(field Depends)
 for program in app/flashprog cli/flashprog-cli sim/flashsim; do
+    resolved=$(ldd "$build/$program")
     for soname in $(objdump -p "$build/$program" | awk '$1 == "NEEDED" { print $2 }'); do
-        path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ { print $NF; exit }')
-        package=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1)
+        path=$(awk -v so="$soname" '$1 == so { print $3 }' <<<"$resolved")
+        # The loader finds /lib, which dpkg knows as /lib or as /usr/lib (merged /usr).
+        package=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null)
+        package=$(head -1 <<<"$package" | cut -d: -f1)
         [[ -n $package ]] || { fail "no package holds $soname"; continue; }
         [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
             fail "Depends ($depends) lacks $package, which holds $soname for $program"
