@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "image/HexText.h"
-
 #include <QFileInfo>
+
+#include "image/HexText.h"
 
 TStartAction StartActionOf(const QStringList& parameters) {
     if (parameters.isEmpty())
@@ -25,9 +25,7 @@ QString WindowUsage() {
         "  -CALFILE  a calibration file\n");
 }
 
-void ResetCommandLineState(TCommandLineState& state) {
-    state = TCommandLineState{};
-}
+void ResetCommandLineState(TCommandLineState& state) { state = TCommandLineState{}; }
 
 void ParseCommandLine(const QStringList& parameters, TCommandLineState& state) {
     for (qsizetype i = 1; i < parameters.size(); ++i) {
