@@ -1,5 +1,7 @@
 #include "app/AboutForm.h"
 
+#include "app/Version.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
@@ -29,12 +31,22 @@ QString DefaultPdfViewer() {
     return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
 }
 
+// Beside the program in the build tree; an installed program keeps it with its data.
+QString DefaultManualFolder() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString dataFolder = QDir::cleanPath(programFolder + QStringLiteral("/../share/flashprog"));
+    if (!QFileInfo::exists(programFolder + QStringLiteral("/manual.pdf")) &&
+        QFileInfo::exists(dataFolder + QStringLiteral("/manual.pdf")))
+        return dataFolder;
+    return programFolder;
+}
+
 } // namespace
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    manualFolder = QCoreApplication::applicationDirPath();
+    manualFolder = DefaultManualFolder();
     findPdfViewer = DefaultPdfViewer;
     openInViewer = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
 
@@ -64,7 +76,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {
-    versionLabel->setText(QStringLiteral("3.2"));
+    versionLabel->setText(ProgramVersion());
     yearLabel->setText(QStringLiteral("Copyright %1").arg(QDate::currentDate().year()));
     QDialog::showEvent(event);
 }

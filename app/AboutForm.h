@@ -17,7 +17,8 @@ public:
     // Starts the viewer on the manual; does nothing when ManualAvailable is false.
     void OpenManual();
 
-    // Where the manual is looked for: the program's folder unless a test says otherwise.
+    // Where the manual is looked for: the program's folder, or share/flashprog beside it when
+    // installed, unless a test says otherwise.
     QString manualFolder;
     // The desktop's PDF application ("xdg-mime query default application/pdf"), empty when none.
     std::function<QString()> findPdfViewer;

@@ -4,6 +4,27 @@
 
 #include "image/HexText.h"
 
+TStartAction StartActionOf(const QStringList& parameters) {
+    if (parameters.isEmpty())
+        return TStartAction::Window;
+    if (parameters[0] == QLatin1String("--version"))
+        return TStartAction::Version;
+    if (parameters[0] == QLatin1String("--help") || parameters[0] == QLatin1String("-h"))
+        return TStartAction::Help;
+    return TStartAction::Window;
+}
+
+QString WindowUsage() {
+    return QStringLiteral(
+        "usage: flashprog [FILE [-IDHEX] [-CALFILE]]\n"
+        "       flashprog --version | --help\n"
+        "Opens the flash programmer's window, loading FILE (Intel HEX, or a raw image whose\n"
+        "name ends in \"bin\") at once when given.\n"
+        "  -IDHEX    the boot loader's ID code for FILE: seven pairs of upper-case hex digits,\n"
+        "            with or without blanks between them (quote it then)\n"
+        "  -CALFILE  a calibration file\n");
+}
+
 void ResetCommandLineState(TCommandLineState& state) { state = TCommandLineState{}; }
 
 void ParseCommandLine(const QStringList& parameters, TCommandLineState& state) {

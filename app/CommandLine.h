@@ -16,6 +16,12 @@ struct TCommandLineState {
     QString calFileName;
 };
 
+// --version and --help are taken only in the first place, where the file name stands; anything
+// else starts the window, so every positional command line means what it always did.
+enum class TStartAction { Window, Version, Help };
+TStartAction StartActionOf(const QStringList& parameters);
+QString WindowUsage();
+
 void ResetCommandLineState(TCommandLineState& state);
 // parameters[0] is the program file; later ones are options, anything else is ignored.
 void ParseCommandLine(const QStringList& parameters, TCommandLineState& state);

@@ -1,35 +1,70 @@
 // flashprog-cli: the programmer's engine in a terminal, for scripts, unattended use and tests.
-#include <cstdio>
-
-#include <QCoreApplication>
-
+#include "app/Version.h"
 #include "cli/Commands.h"
 
+#include <QCoreApplication>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 namespace {
+
+const char* const kOperationOptions =
+    "  --port PORT         the link: a device path, COMn, usb (the kit's adapter), or a simulated\n"
+    "                      card: sim (the one the file is for), sim:chip, sim:basecard, sim:subsys\n"
+    "                      (default: the kit's adapter when one is found, else the stored port)\n"
+    "  --baud 9600|19200|38400\n"
+    "                      the boot loader's speed (default: the stored one)\n"
+    "  --id HEX            the chip's ID code: seven pairs of upper-case hex digits\n"
+    "  --recovery-id 1|2   use recovery ID code 1 (seven FF bytes) or 2 (seven 00 bytes)\n"
+    "  --subsystem N       the sub-system to program, by its number in the base card's list\n"
+    "  --yes               answer every confirmation with yes\n"
+    "  --json              a JSON report on standard output instead of the progress\n";
 
 struct TCommand {
     const char* name;
     int (*run)(const QStringList&);
-    const char* usage;
+    const char* usage; // after the program's name
+    const char* summary;
+    const char* options; // nullptr: none beyond the usage line
 };
 
 const TCommand kCommands[] = {
-    {"info", RunInfo, "info FILE [--json] [--id HEX]   load and check a firmware file"},
-    {"program", RunProgram, "program FILE [OPTIONS]   program the file into a card"},
-    {"erase", RunErase, "erase FILE [OPTIONS]   erase the card the file is for"},
-    {"read", RunRead, "read FILE [OPTIONS]   read the card's product information beside the file's"},
-    {"ports", RunPorts, "ports [--json]   the serial ports and the kit's USB adapters"},
-    {"doctor", RunDoctor, "doctor [--port PATH] [--json]   check this machine for what stops a serial flash"},
+    {"info", RunInfo, "info FILE [--json] [--id HEX]", "load and check a firmware file",
+     "  --json              the report as JSON\n"
+     "  --id HEX            the ID code to use instead of the image's own\n"},
+    {"program", RunProgram, "program FILE [OPTIONS]", "program the file into a card", kOperationOptions},
+    {"erase", RunErase, "erase FILE [OPTIONS]", "erase the card the file is for", kOperationOptions},
+    {"read", RunRead, "read FILE [OPTIONS]", "read the card's product information beside the file's",
+     kOperationOptions},
+    {"ports", RunPorts, "ports [--json]", "the serial ports and the kit's USB adapters",
+     "  --json              the list as JSON\n"},
+    {"doctor", RunDoctor, "doctor [--port PATH] [--json] [--root DIR]",
+     "check this machine for what stops a serial flash",
+     "  --port PATH         also check this port\n"
+     "  --json              the findings as JSON\n"
+     "  --root DIR          read /proc, /sys, /dev and /etc below DIR instead\n"},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: flashprog-cli COMMAND ...\n");
+void PrintUsage(FILE* out) {
+    std::fprintf(out, "usage: flashprog-cli COMMAND [ARGS...]\n"
+                      "       flashprog-cli --version | --help\n"
+                      "Commands:\n");
     for (const TCommand& c : kCommands)
-        std::fprintf(stderr, "  %s\n", c.usage);
-    std::fprintf(stderr, "OPTIONS: [--port PORT] [--baud 9600|19200|38400] [--id HEX] [--recovery-id 1|2]\n"
-                         "         [--subsystem N] [--yes] [--json]\n"
-                         "PORT: a device path, COMn, usb, sim, sim:chip, sim:basecard or sim:subsys\n");
-    return exUsageOrFile;
+        std::fprintf(out, "  %s\n      %s\n", c.usage, c.summary);
+    std::fprintf(out, "\"flashprog-cli COMMAND --help\" describes a command and its options.\n");
+}
+
+int PrintCommandHelp(const TCommand& c) {
+    std::printf("usage: flashprog-cli %s\n%c%s.\n", c.usage, std::toupper(c.summary[0]), c.summary + 1);
+    if (c.options)
+        std::printf("\nOptions:\n%s", c.options);
+    std::printf("  -h, --help          this help\n");
+    return exCompleted;
+}
+
+bool IsHelp(const QString& arg) {
+    return arg == QLatin1String("-h") || arg == QLatin1String("--help");
 }
 
 } // namespace
@@ -38,11 +73,27 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Flash Programmer"));
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return Usage();
+    if (args.isEmpty()) {
+        PrintUsage(stderr);
+        return exUsageOrFile;
+    }
     const QString name = args.takeFirst();
-    for (const TCommand& c : kCommands)
-        if (name == QLatin1String(c.name))
-            return c.run(args);
-    return Usage();
+    if (IsHelp(name)) {
+        PrintUsage(stdout);
+        return exCompleted;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("%s\n", qPrintable(VersionLine(QStringLiteral("flashprog-cli"))));
+        return exCompleted;
+    }
+    for (const TCommand& c : kCommands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        if (std::any_of(args.begin(), args.end(), IsHelp))
+            return PrintCommandHelp(c);
+        return c.run(args);
+    }
+    std::fprintf(stderr, "flashprog-cli: unknown command \"%s\"\n", qPrintable(name));
+    PrintUsage(stderr);
+    return exUsageOrFile;
 }

@@ -1,5 +1,6 @@
 #include "sim/SimOptions.h"
 
+#include "app/Version.h"
 #include "image/HexText.h"
 
 #include <QCommandLineParser>
@@ -117,6 +118,8 @@ bool ParseSimOptions(const QStringList& arguments, TSimOptions& options, int& ex
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     parser.addHelpOption();
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("version"), QStringLiteral("Print the version and end.")));
     for (const TOptionRow& row : kRows) {
         QCommandLineOption option(QString::fromLatin1(row.name), QString::fromLatin1(row.help));
         if (row.valueName)
@@ -128,6 +131,11 @@ bool ParseSimOptions(const QStringList& arguments, TSimOptions& options, int& ex
         return Fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        exitCode = 0;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s\n", qPrintable(VersionLine(QStringLiteral("flashsim"))));
         exitCode = 0;
         return false;
     }

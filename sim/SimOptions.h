@@ -27,6 +27,6 @@ struct TSimOptions {
     TFaultOptions faults;
 };
 
-// False when the program should stop: exitCode 0 after --help, 2 for a bad command line
+// False when the program should stop: exitCode 0 after --help or --version, 2 for a bad command line
 // (message already printed).
 bool ParseSimOptions(const QStringList& arguments, TSimOptions& options, int& exitCode);

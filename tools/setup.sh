@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev libftdi1-dev libusb-1.0-0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     srecord binutils socat
+    dpkg-dev desktop-file-utils shared-mime-info man-db groff-base
     clang libclang-rt-14-dev
 )
 

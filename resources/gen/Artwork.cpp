@@ -161,5 +161,21 @@ QList<TIcon> DrawIcons() {
     };
     icons.append({QStringLiteral("ErrorImage"), roundel(QColor(0xd0, 0x20, 0x20), true)});
     icons.append({QStringLiteral("InfoImage"), roundel(QColor(0x20, 0x60, 0xd0), false)});
+    icons.append({QStringLiteral("FlashProg"), DrawProgramIcon(64)});
     return icons;
+}
+
+QImage DrawProgramIcon(int size) {
+    QImage image = Canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0); // drawn on a 64 x 64 grid
+    p.setPen(QPen(QColor(0x80, 0x10, 0x10), 2));
+    p.setBrush(QColor(0xc8, 0x20, 0x20));
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
+    DrawChipBody(p, QRectF(17, 22, 30, 30));
+    p.setPen(QPen(QColor(0x40, 0xe0, 0x60), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(32, 8), QPointF(32, 40));
+    p.drawPolyline(QPolygonF({QPointF(22, 30), QPointF(32, 40), QPointF(42, 30)}));
+    return image;
 }

@@ -1,5 +1,5 @@
 // The window's own artwork: the two operation animations, the tool button pictures, the
-// loaded-file picture and the two message window pictures.
+// loaded-file picture, the two message window pictures and the program's icon.
 #pragma once
 
 #include <QImage>
@@ -17,3 +17,8 @@ struct TIcon {
     QImage image;
 };
 QList<TIcon> DrawIcons();
+
+// The program's icon, size x size pixels: a chip being programmed on a fire-alarm red tile.
+QImage DrawProgramIcon(int size);
+// The sizes the desktop's icon theme gets it in.
+inline constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};

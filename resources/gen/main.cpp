@@ -2,6 +2,7 @@
 // build time, so the repository holds their sources rather than binary files.
 //   resgen pictures OUTDIR        pictures, animation frames and pictures.qrc into OUTDIR
 //   resgen manual MD TXT PICDIR PDF
+//   resgen icons OUTDIR           the program's icon at every theme size, OUTDIR/NxN/apps/flashprog.png
 #include "Artwork.h"
 #include "BoardPictures.h"
 #include "ManualPdf.h"
@@ -53,6 +54,16 @@ int WritePictures(const QString& dir) {
     return 0;
 }
 
+int WriteProgramIcons(const QString& dir) {
+    for (int size : kProgramIconSizes) {
+        const QString sizeDir = QStringLiteral("%1/%2x%2/apps").arg(dir).arg(size);
+        if (!QDir().mkpath(sizeDir) ||
+            !DrawProgramIcon(size).save(sizeDir + QStringLiteral("/flashprog.png"), "PNG"))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -60,8 +71,11 @@ int main(int argc, char* argv[]) {
     const QStringList args = QGuiApplication::arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("pictures"))
         return WritePictures(args[1]);
+    if (args.size() == 2 && args[0] == QLatin1String("icons"))
+        return WriteProgramIcons(args[1]);
     if (args.size() == 5 && args[0] == QLatin1String("manual"))
         return WriteManualPdf(args[1], args[2], args[3], args[4]) ? 0 : 1;
-    std::fprintf(stderr, "usage: resgen pictures OUTDIR | resgen manual MD TXT PICDIR PDF\n");
+    std::fprintf(stderr,
+                 "usage: resgen pictures OUTDIR | resgen icons OUTDIR | resgen manual MD TXT PICDIR PDF\n");
     return 2;
 }

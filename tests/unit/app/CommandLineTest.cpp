@@ -52,4 +52,30 @@ TEST(CommandLine, CalOptionOnlyForAnExistingFileAndIdAfterIt) {
     EXPECT_EQ(s.idBytes, (std::array<uint8_t, 7>{}));
 }
 
+TEST(CommandLine, VersionAndHelpOnlyWhereTheFileNameStands) {
+    const struct {
+        QStringList parameters;
+        TStartAction action;
+    } cases[] = {
+        {{}, TStartAction::Window},
+        {{"--version"}, TStartAction::Version},
+        {{"--help"}, TStartAction::Help},
+        {{"-h"}, TStartAction::Help},
+        {{"--version", "f.hex"}, TStartAction::Version},
+        // After the file name they are ignored like any unknown parameter, so a -ID or -CAL
+        // next to them still counts.
+        {{"f.hex", "--version"}, TStartAction::Window},
+        {{"f.hex", "-h", "-ID01020304050607"}, TStartAction::Window},
+        {{"--VERSION"}, TStartAction::Window}, // a file of that name
+        {{"-H"}, TStartAction::Window},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.parameters.join(' ')));
+        EXPECT_EQ(StartActionOf(c.parameters), c.action);
+    }
+    TCommandLineState s;
+    ParseCommandLine({"f.hex", "-h", "-ID01020304050607"}, s);
+    EXPECT_TRUE(s.idGiven);
+}
+
 } // namespace
