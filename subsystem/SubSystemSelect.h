@@ -3,9 +3,10 @@
 // texts and entries and hand back the index of the entry chosen.
 #pragma once
 
+#include <cstdint>
+
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 
 struct SubSystemInfo {
     bool found = false;

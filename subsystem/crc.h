@@ -2,8 +2,9 @@
 // carries and that the sub-system engine runs over a whole image.
 #pragma once
 
-#include <QByteArray>
 #include <cstdint>
+
+#include <QByteArray>
 
 // CRC of the first count bytes of data, starting from 0xFF, 0xFF.
 void CalcTableCrc(const QByteArray& data, uint8_t count, uint8_t& crcLow, uint8_t& crcHigh);

@@ -2,8 +2,9 @@
 // (FD body FE), and their replies (FE body FF).
 #pragma once
 
-#include <QByteArray>
 #include <cstdint>
+
+#include <QByteArray>
 
 struct TCommsPacketRec {
     int32_t Value = 0;

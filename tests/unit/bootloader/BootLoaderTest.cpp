@@ -1,8 +1,8 @@
 // The boot-loader engine against a fake card: the bytes it writes, what it tells the operator,
 // the retry budget, the ID code it sends, the title, and the base card's exchange.
-#include "tests/unit/bootloader/EngineRig.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/unit/bootloader/EngineRig.h"
 
 namespace {
 
@@ -14,13 +14,7 @@ TEST(BootLoader, DirectProgrammingFromSyncToCompletion) {
     QStringList expected;
     for (int i = 0; i < 16; ++i)
         expected << "00";
-    expected << "B0"
-             << "B2"
-             << "FB"
-             << "F5 DF FF 0F 07 11 22 33 44 55 66 77"
-             << "70"
-             << "FF 00 0C"
-             << "A7 D0"
+    expected << "B0" << "B2" << "FB" << "F5 DF FF 0F 07 11 22 33 44 55 66 77" << "70" << "FF 00 0C" << "A7 D0"
              << "70";
     for (const char* page : {"41 00 0C", "41 01 0C", "41 FF 0F"}) {
         expected << page;
@@ -40,8 +34,8 @@ TEST(BootLoader, DirectProgrammingFromSyncToCompletion) {
     EXPECT_TRUE(rig.ui.Events("progress:").contains("progress:1/3"));
     const qsizetype lock = e.indexOf("lock"), close = e.indexOf("close");
     EXPECT_EQ(e.first(), rig.ui.Events("confirm:").first());
-    EXPECT_LT(e.indexOf("instruction:10220"), lock); // boot mode before anything is sent
-    EXPECT_GT(e.indexOf("instruction:10221"), lock); // run mode after completion
+    EXPECT_LT(e.indexOf("instruction:10220"), lock);    // boot mode before anything is sent
+    EXPECT_GT(e.indexOf("instruction:10221"), lock);    // run mode after completion
     EXPECT_LT(e.indexOf("instruction:10221"), e.indexOf("reset"));
     EXPECT_EQ(e.indexOf("close"), e.size() - 1);
     EXPECT_GT(close, e.indexOf("stop:program"));
@@ -57,9 +51,8 @@ TEST(BootLoader, BootSpeedFollowsTheInterface) {
         const char* command;
         int rate;
     };
-    for (const Case c :
-         {Case{"RS-232 9600", 0, false, "B0", 9600}, Case{"RS-232 19200", 1, false, "B1", 19200},
-          Case{"USB whatever the setting", 0, true, "B2", 38400}}) {
+    for (const Case c : {Case{"RS-232 9600", 0, false, "B0", 9600}, Case{"RS-232 19200", 1, false, "B1", 19200},
+                         Case{"USB whatever the setting", 0, true, "B2", 38400}}) {
         SCOPED_TRACE(c.name);
         TEngineRig rig(RigSpec(1));
         rig.link.baudIndex = c.baudIndex;
@@ -162,8 +155,7 @@ TEST(BootLoader, IdCodeSentFollowsTheChoice) {
         rig.ui.idCodeChoice = c.choice;
         rig.boot.SetCommandLineId(c.commandLine);
         EXPECT_EQ(rig.Run(), TOperationOutcome::Failed);
-        EXPECT_TRUE(rig.Written().contains(QStringLiteral("F5 DF FF 0F 07 ") + c.sent))
-            << qPrintable(rig.Written());
+        EXPECT_TRUE(rig.Written().contains(QStringLiteral("F5 DF FF 0F 07 ") + c.sent)) << qPrintable(rig.Written());
         EXPECT_EQ(rig.ui.events.contains("idcode"), c.dialogShown);
         // The refusal as the status register tells it, and the step it failed at.
         EXPECT_TRUE(rig.ui.events.contains("status:80  04 FAILED"));
@@ -228,9 +220,8 @@ TEST(BootLoaderBaseCard, ProgramsThroughTheBaseCard) {
     EXPECT_EQ(rig.boot.SubSystem().pcbNo, 0x3FE);
     // No synchronisation: the prepare request, the slave's boot mode, then the version.
     const QString written = rig.Written();
-    EXPECT_TRUE(written.contains(
-        QString::fromLatin1(BuildPacket(0x32, 0, QByteArray::fromHex("1301")).toHex(' ').toUpper()) +
-        "|06|FB|"))
+    EXPECT_TRUE(written.contains(QString::fromLatin1(BuildPacket(0x32, 0, QByteArray::fromHex("1301")).toHex(' ').toUpper()) +
+                                 "|06|FB|"))
         << qPrintable(written);
 }
 

@@ -2,6 +2,13 @@
 // Run starts a command and waits (in the event loop) until the operation has ended.
 #pragma once
 
+#include <optional>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
@@ -10,12 +17,6 @@
 #include "tests/unit/bootloader/FakeBootCard.h"
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-#include <optional>
 
 inline TExampleSpec RigSpec(int pages = 2) {
     TExampleSpec s;
@@ -45,8 +46,7 @@ public:
 
     explicit TEngineRig(const TExampleSpec& firmware = RigSpec()) {
         engine = &boot;
-        file.OpenProgramFile(
-            files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(firmware))));
+        file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(firmware))));
         // The card in for service runs an older build of the same product.
         TExampleSpec older = firmware;
         older.seed += 100;
@@ -54,8 +54,7 @@ public:
         card.idCode = usbCard.idCode = firmware.idCode;
         link.port.devicePath = QStringLiteral("/dev/fake");
         link.ignoreUsbPorts = true;
-        QObject::connect(&boot, &TBootLoader::OperationEnded,
-                         [this](TOperationOutcome how) { outcome = how; });
+        QObject::connect(&boot, &TBootLoader::OperationEnded, [this](TOperationOutcome how) { outcome = how; });
     }
 
     TOperationOutcome Run(void (TBootLoader::*command)() = &TBootLoader::ProgramCommand) {

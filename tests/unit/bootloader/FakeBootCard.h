@@ -2,16 +2,17 @@
 // answers each command the engine writes, with scripted status and check-data answers.
 #pragma once
 
-#include "image/ProgramImage.h"
-#include "subsystem/Crc_CCITT.h"
-#include "subsystem/packet.h"
-#include "tests/unit/comms/CommsFakes.h"
-
-#include <QByteArray>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <QByteArray>
+
+#include "image/ProgramImage.h"
+#include "subsystem/Crc_CCITT.h"
+#include "subsystem/packet.h"
+#include "tests/unit/comms/CommsFakes.h"
 
 class TFakeBootCard : public TFakePort {
 public:
@@ -19,9 +20,9 @@ public:
     TIdCode idCode{};
     std::deque<QByteArray> statusAnswers; // replaces the next status answers, in order
     int checkMismatches = 0;
-    QByteArray interrogationReply; // a framed reply to the base card's interrogation
+    QByteArray interrogationReply;        // a framed reply to the base card's interrogation
     uint8_t prepareAnswer = 0x06;
-    std::vector<QByteArray> writes; // every write, in order
+    std::vector<QByteArray> writes;       // every write, in order
     std::function<void(const QByteArray&)> onWrite;
 
     void PutString(const QByteArray& bytes) override {
