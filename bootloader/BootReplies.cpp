@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kAck = 0x06;
-constexpr uint8_t kNotCommissioning = 0x16;
-constexpr uint8_t kPacketBaseCardGo = 0xC8;
-constexpr uint8_t kPacketSubSystemList = 0x33;
-constexpr uint8_t kSubSystemListTag = 0x14;
 constexpr int kSubSystemNameLength = 20;
 
 // The base card's list is read at fixed positions of the payload, which here still ends with
@@ -177,7 +172,7 @@ bool TBootLoader::HandleStep1Reply() {
         }
         return false;
     }
-    if (r0 == kNotCommissioning) {
+    if (r0 == kNotCommissioned) {
         Settle(TOperationOutcome::Refused);
         ui_.ShowMessageForm(mkError, QStringLiteral("Panel must be in commission mode to flash sub-systems"));
         ResetWindowAfterOperation();
@@ -302,10 +297,10 @@ void TBootLoader::CollectFramedReply(uint16_t count) {
 void TBootLoader::HandleBaseCardReply(bool accepted, const TCommsPacketRec& rec) {
     timer1_.stop();
     state_.errorPending = true;
-    if (accepted && rec.PacketType == kPacketBaseCardGo) {
+    if (accepted && rec.PacketType == kMoveOn) {
         state_.errorPending = false;
-    } else if (accepted && rec.PacketType == kPacketSubSystemList &&
-               At(rec.Payload, 0) == kSubSystemListTag) {
+    } else if (accepted && rec.PacketType == kSubSystemList &&
+               At(rec.Payload, 0) == kInterrogate) {
         if (!ReadSubSystemList(rec.Payload))
             return; // aborted, and the operator told why
         state_.errorPending = false;

@@ -48,17 +48,17 @@ void TBootLoader::SendStep() {
     const ProgramImage& image = file_.image;
     switch (state_.step) {
     case stInterrogateBaseCard:
-        SendBaseCardRequest(Bytes({0x14, file_.fileInfo.productCode}));
+        SendBaseCardRequest(Bytes({kInterrogate, file_.fileInfo.productCode}));
         break;
     case stInitViaBaseCard:
-        command(BuildPacket(0x32, 0, Bytes({0x13, subSystemInfo_.selected})));
+        command(BuildPacket(kBaseRequest, 0, Bytes({kPrepare, subSystemInfo_.selected})));
         break;
     case stSetPeripheralBootMode:
-        command(Bytes({0x06}));
+        command(Bytes({kAck}));
         break;
     case stInitComms:
     case stSyncBytes:
-        command(Bytes({0x00}));
+        command(Bytes({kSync}));
         break;
     case stSyncCheck:
         command(Bytes({BaudTable[0].command}));
@@ -67,10 +67,10 @@ void TBootLoader::SendStep() {
         command(Bytes({BaudTable[static_cast<size_t>(BootBaudIndex())].command}));
         break;
     case stReadBootVersion:
-        command(Bytes({0xFB}));
+        command(Bytes({kReadVersion}));
         break;
     case stIdCheck: {
-        QByteArray bytes = Bytes({0xF5, 0xDF, 0xFF, IdCheckBank(image.layout), kIdCodeLength});
+        QByteArray bytes = Bytes({kIdCheck, kIdAddressLow, kIdAddressMid, IdCheckBank(image.layout), kIdCodeLength});
         bytes.append(reinterpret_cast<const char*>(file_.idCodeInUse.data()), kIdCodeLength);
         command(bytes);
         break;
@@ -78,13 +78,13 @@ void TBootLoader::SendStep() {
     case stIdCheckStatus:
     case stCheckErased:
     case stCheckProgramStatus:
-        command(Bytes({0x70}));
+        command(Bytes({kReadStatus}));
         break;
     case stProductCodeCheck:
         ReadPage(FirstFlashPage(image.layout));
         break;
     case stEraseChip:
-        command(Bytes({0xA7, 0xD0}));
+        command(Bytes({kEraseAll, kEraseConfirm}));
         break;
     case stProgramPage:
         ProgramPage(state_.pageAddress);
@@ -93,7 +93,7 @@ void TBootLoader::SendStep() {
         ReadPage(state_.pageAddress);
         break;
     case stReadCheckData:
-        command(Bytes({0xFD}));
+        command(Bytes({kReadCheckData}));
         break;
     case stClearStatus:
     case stReadCalibration:
@@ -133,20 +133,20 @@ void TBootLoader::WriteCommand() {
 }
 
 void TBootLoader::SendBaseCardRequest(const QByteArray& payload) {
-    comms_.PutString(BuildPacket(0x32, 1, payload));
+    comms_.PutString(BuildPacket(kBaseRequest, 1, payload));
     comms_.ArmOutBuffFreeTrigger();
     state_.packetRx.clear();
     StartTimer1();
 }
 
 void TBootLoader::ReadPage(int32_t address) {
-    QByteArray bytes = Bytes({0xFF});
+    QByteArray bytes = Bytes({kReadPage});
     bytes.append(PageAddressBytes(address));
     SendBootCommand(bytes, kPageSize, kReadPagePauseMs);
 }
 
 void TBootLoader::ProgramPage(int32_t address) {
-    QByteArray header = Bytes({0x41});
+    QByteArray header = Bytes({kProgramPage});
     header.append(PageAddressBytes(address));
     comms_.PutString(header);
     QByteArray data(kPageSize, Qt::Uninitialized);

@@ -59,6 +59,28 @@ constexpr int kDrainSettleMs = 30;     // after every drained command that await
 constexpr int kBootModeSettleMs = 1000; // after the base card has put the slave into boot mode
 constexpr int kSyncByteCount = 16;
 
+// The bytes the boot loader and the base card understand, one name a byte. The simulator
+// names its own copy on purpose: a wrong value here cannot then hide behind the same value there.
+constexpr uint8_t kSync = 0x00;             // a synchronisation byte, sent sixteen times
+constexpr uint8_t kAck = 0x06;              // the slave into boot mode, and the base card's yes
+constexpr uint8_t kPrepare = 0x13;          // base card: ready the chosen sub-system
+constexpr uint8_t kInterrogate = 0x14;      // base card: which sub-systems are there; tags its list
+constexpr uint8_t kNotCommissioned = 0x16;  // base card: the panel is not in commission mode
+constexpr uint8_t kBaseRequest = 0x32;      // packet type of a request to the base card
+constexpr uint8_t kSubSystemList = 0x33;    // packet type of the base card's list
+constexpr uint8_t kMoveOn = 0xC8;           // packet type: no list, go on
+constexpr uint8_t kProgramPage = 0x41;      // then the page address and 256 bytes
+constexpr uint8_t kReadStatus = 0x70;       // answered with SRD and SRD1
+constexpr uint8_t kEraseAll = 0xA7;         // followed by kEraseConfirm
+constexpr uint8_t kEraseConfirm = 0xD0;
+constexpr uint8_t kIdCheck = 0xF5;          // then a three-byte address, a length and the code
+constexpr uint8_t kReadVersion = 0xFB;      // answered with eight characters
+constexpr uint8_t kReadCheckData = 0xFD;    // answered with the last page's check value
+constexpr uint8_t kReadPage = 0xFF;         // then the page address; answered with 256 bytes
+// The ID check's address, low byte first (the bank byte follows): the ID code's place.
+constexpr uint8_t kIdAddressLow = 0xDF;
+constexpr uint8_t kIdAddressMid = 0xFF;
+
 // Status register bits (SRD first, then SRD1).
 constexpr uint8_t kSrdReadyMask = 0xB8;
 constexpr uint8_t kSrdReady = 0x80;

@@ -1,15 +1,8 @@
 #include "sim/BaseCard.h"
+#include "sim/ProtocolBytes.h"
 
 namespace {
 
-constexpr uint8_t kBaseRequest = 0x32;
-constexpr uint8_t kSubSystemList = 0x33;
-constexpr uint8_t kMoveOn = 0xC8;
-constexpr uint8_t kInterrogate = 0x14;
-constexpr uint8_t kPrepare = 0x13;
-constexpr uint8_t kAck = 0x06;
-constexpr uint8_t kNotCommissioned = 0x16;
-constexpr uint8_t kUnknownSubSystem = 0x15;
 constexpr int kNameLength = 20;
 
 } // namespace

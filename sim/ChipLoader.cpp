@@ -1,4 +1,5 @@
 #include "sim/ChipLoader.h"
+#include "sim/ProtocolBytes.h"
 
 #include "subsystem/Crc_CCITT.h"
 
@@ -17,13 +18,13 @@ constexpr int kAddressMask = kImageSize - 1; // the chip's 20-bit address bus
 // Parameter bytes after each command byte; the ID check's grow with its length byte.
 int ParameterCount(uint8_t command) {
     switch (command) {
-    case 0xFF:
+    case kReadPage:
         return 2;
-    case 0x41:
+    case kProgramPage:
         return 2 + kPageSize;
-    case 0xA7:
+    case kEraseAll:
         return 1;
-    case 0xF5:
+    case kIdCheck:
         return 4;
     default:
         return 0;
@@ -32,7 +33,7 @@ int ParameterCount(uint8_t command) {
 
 int BaudOfCommand(uint8_t command) {
     static constexpr int rates[] = {9600, 19200, 38400, 57600};
-    return rates[command - 0xB0];
+    return rates[command - kBaud9600];
 }
 
 } // namespace
@@ -69,11 +70,11 @@ std::optional<TSimTime> TChipLoader::NextWakeup() const {
 void TChipLoader::Take(uint8_t byte, TSimTime at) {
     if (!synced_) {
         // Sixteen zeros let the loader find the bit rate; then 0xB0 confirms it.
-        if (byte == 0xB0 && zeros_ >= kSyncZeros) {
+        if (byte == kBaud9600 && zeros_ >= kSyncZeros) {
             synced_ = true;
             ChangeSpeed(byte);
         } else {
-            zeros_ = byte == 0x00 ? zeros_ + 1 : 0;
+            zeros_ = byte == kSync ? zeros_ + 1 : 0;
         }
         return;
     }
@@ -82,7 +83,7 @@ void TChipLoader::Take(uint8_t byte, TSimTime at) {
         return;
     }
     params_.append(static_cast<char>(byte));
-    if (command_ == 0xF5 && params_.size() == 4)
+    if (command_ == kIdCheck && params_.size() == 4)
         needed_ += static_cast<uint8_t>(params_[3]); // the ID code's length byte
     if (params_.size() == needed_)
         Execute(at);
@@ -99,41 +100,42 @@ void TChipLoader::Start(uint8_t command, TSimTime at) {
 void TChipLoader::Execute(TSimTime at) {
     const uint8_t command = command_;
     needed_ = 0;
-    const bool guarded = command == 0xFF || command == 0x41 || command == 0xA7 || command == 0xFD;
+    const bool guarded =
+        command == kReadPage || command == kProgramPage || command == kEraseAll || command == kReadCheckData;
     if (guarded && idBits_ != kIdVerified) {
         sink_.Note(
             QStringLiteral("command %1 ignored: ID code not verified").arg(command, 2, 16, QLatin1Char('0')));
         return;
     }
     switch (command) {
-    case 0xB0:
-    case 0xB1:
-    case 0xB2:
-    case 0xB3:
+    case kBaud9600:
+    case kBaud9600 + 1:
+    case kBaud9600 + 2:
+    case kBaud57600:
         ChangeSpeed(command);
         break;
-    case 0xFB:
+    case kReadVersion:
         sink_.Reply("version", settings_.version.leftJustified(8, ' ', true));
         break;
-    case 0xF5:
+    case kIdCheck:
         CheckId();
         break;
-    case 0x70:
+    case kReadStatus:
         ReadStatus(at);
         break;
-    case 0xFF: {
+    case kReadPage: {
         const int address = PageAddress();
         sink_.Reply("read", QByteArray(reinterpret_cast<const char*>(flash_.data() + address), kPageSize));
         break;
     }
-    case 0x41:
+    case kProgramPage:
         ProgramPage(at);
         break;
-    case 0xA7:
-        if (static_cast<uint8_t>(params_[0]) == 0xD0)
+    case kEraseAll:
+        if (static_cast<uint8_t>(params_[0]) == kEraseConfirm)
             StartErase(at);
         break;
-    case 0xFD:
+    case kReadCheckData:
         if (mismatchLeft_ > 0) {
             --mismatchLeft_;
             const auto wrong = static_cast<uint16_t>(~checkData_);

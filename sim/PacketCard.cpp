@@ -10,7 +10,7 @@ constexpr uint8_t kReplyType = 0x79;
 constexpr uint8_t kDetect = 0x07;
 constexpr uint8_t kBlock = 0x02;
 constexpr uint8_t kFlash = 0x03;
-constexpr uint8_t kCardAddress = 0x09;
+constexpr uint8_t kCardAddressHigh = 0x09; // the high byte of every sub-system card's address
 constexpr int kMaxRead = 64;
 constexpr int kCrcBytes = 2;
 
@@ -48,7 +48,7 @@ void TPacketCard::OnByte(uint8_t byte, TSimTime) {
 void TPacketCard::Request(const TCommsPacketRec& request) {
     const QByteArray& d = request.Payload; // the CRC's two bytes at its end
     const auto value = static_cast<uint16_t>(request.Value);
-    if (request.PacketType != kRequestType || (value >> 8) != kCardAddress || d.size() < 3 + kCrcBytes) {
+    if (request.PacketType != kRequestType || (value >> 8) != kCardAddressHigh || d.size() < 3 + kCrcBytes) {
         sink_.Note(QStringLiteral("request not for a sub-system card: ignored"));
         return;
     }

@@ -17,9 +17,9 @@ constexpr int kMaxRx = 255;
 
 constexpr uint8_t kRequestType = 0x78;
 constexpr uint8_t kReplyType = 0x79;
-constexpr uint8_t kDetectCode = 0x07;
-constexpr uint8_t kBlockCode = 0x02;
-constexpr uint8_t kFlashCode = 0x03;
+constexpr uint8_t kDetect = 0x07;
+constexpr uint8_t kBlock = 0x02;
+constexpr uint8_t kFlash = 0x03;
 constexpr uint8_t kAccepted = 0x01;
 constexpr uint16_t kCardAddress = 0x0900;
 constexpr int kPacketBlock = 100;
@@ -147,7 +147,7 @@ void TVestrin::StepNow() {
     case ssDetectPacket:
         SetStatus(kDetectProtocol);
         FixedFrame = false;
-        SendPacketRequest(kDetectCode,
+        SendPacketRequest(kDetect,
                           Le(static_cast<uint32_t>(kInfoAddress), 4) +
                               Le(static_cast<uint32_t>(kInfoReadLength), 2),
                           kPacketDetectTimeoutMs);
@@ -250,7 +250,7 @@ void TVestrin::SendPacketBlock() {
     QByteArray data;
     while (data.size() < kPacketBlock && NextAddr <= EndAddr)
         data.append(static_cast<char>(image_.bytes[static_cast<size_t>(NextAddr++)]));
-    SendPacketRequest(kBlockCode,
+    SendPacketRequest(kBlock,
                       Le(static_cast<uint32_t>(PrevOffset), 4) + Le(static_cast<uint32_t>(data.size()), 2) +
                           data,
                       kBlockTimeoutMs);
@@ -266,7 +266,7 @@ void TVestrin::SendPacketFlash() {
     rest += Le(static_cast<uint32_t>(ByteCount), 4);
     rest.append(static_cast<char>(crcHigh));
     rest.append(static_cast<char>(crcLow));
-    SendPacketRequest(kFlashCode, rest, kFlashTimeoutMs);
+    SendPacketRequest(kFlash, rest, kFlashTimeoutMs);
 }
 
 void TVestrin::HandlePacketReply() {
@@ -293,14 +293,14 @@ void TVestrin::HandlePacketReply() {
     const bool accepted = At(Reply.Payload, 1) == kAccepted;
     switch (State) {
     case ssDetectPacket:
-        if (code != kDetectCode) {
+        if (code != kDetect) {
             Fail(QStringLiteral("the reply does not answer the detection request") + shown);
             return;
         }
         HandleDetectReply();
         break;
     case ssSendFirmware:
-        if (code != kBlockCode || !accepted) {
+        if (code != kBlock || !accepted) {
             Fail(QStringLiteral("the card did not take the block at offset %1").arg(PrevOffset) + shown);
             return;
         }
@@ -309,7 +309,7 @@ void TVestrin::HandlePacketReply() {
         Step();
         break;
     case ssFlashFirmware:
-        if (code != kFlashCode || !accepted) {
+        if (code != kFlash || !accepted) {
             Fail(QStringLiteral("the card did not flash the image (byte count or CRC refused)") + shown);
             return;
         }
