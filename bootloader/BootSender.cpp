@@ -70,7 +70,8 @@ void TBootLoader::SendStep() {
         command(Bytes({kReadVersion}));
         break;
     case stIdCheck: {
-        QByteArray bytes = Bytes({kIdCheck, kIdAddressLow, kIdAddressMid, IdCheckBank(image.layout), kIdCodeLength});
+        QByteArray bytes =
+            Bytes({kIdCheck, kIdAddressLow, kIdAddressMid, IdCheckBank(image.layout), kIdCodeLength});
         bytes.append(reinterpret_cast<const char*>(file_.idCodeInUse.data()), kIdCodeLength);
         command(bytes);
         break;

@@ -1,6 +1,6 @@
 #include "sim/ChipLoader.h"
-#include "sim/ProtocolBytes.h"
 
+#include "sim/ProtocolBytes.h"
 #include "subsystem/Crc_CCITT.h"
 
 #include <algorithm>

@@ -250,10 +250,9 @@ void TVestrin::SendPacketBlock() {
     QByteArray data;
     while (data.size() < kPacketBlock && NextAddr <= EndAddr)
         data.append(static_cast<char>(image_.bytes[static_cast<size_t>(NextAddr++)]));
-    SendPacketRequest(kBlock,
-                      Le(static_cast<uint32_t>(PrevOffset), 4) + Le(static_cast<uint32_t>(data.size()), 2) +
-                          data,
-                      kBlockTimeoutMs);
+    SendPacketRequest(
+        kBlock, Le(static_cast<uint32_t>(PrevOffset), 4) + Le(static_cast<uint32_t>(data.size()), 2) + data,
+        kBlockTimeoutMs);
 }
 
 void TVestrin::SendPacketFlash() {
