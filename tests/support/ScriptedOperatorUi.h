@@ -2,18 +2,17 @@
 // script (or OK when the script has run out).
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <optional>
-#include <utility>
-
-#include <QString>
-#include <QStringList>
-
 #include "app/Instructions.h"
 #include "app/OperatorUi.h"
 #include "image/ProductInfo.h"
 #include "subsystem/SubSystemSelect.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
 
 class TScriptedOperatorUi : public TOperatorUi {
 public:
@@ -28,14 +27,17 @@ public:
     ProductInfo lastChipInfo;
 
     // Everything else the engine drives, in order: "confirm:TEXT", "instruction:NUMBER",
-    // "subsystem:ENTRIES", "idcode", "status:TEXT", "progress:POS/MAX", "bootversion:TEXT",
-    // "start:program", "stop:erase", "lock", "reset", "title:TEXT", "close", "closeprompt".
+    // "subsystem:ENTRIES", "idcode", "selectport:COM1,COM3", "status:TEXT", "progress:POS/MAX",
+    // "bootversion:TEXT", "start:program", "stop:erase", "lock", "reset", "title:TEXT", "close",
+    // "closeprompt".
     QStringList events;
     std::deque<bool> confirmAnswers;     // Yes/No confirmations; empty: Yes
     std::deque<bool> instructionAnswers; // instruction dialogs with Cancel; empty: OK
     int subSystemIndex = 0;              // entry chosen in the sub-system dialog
     bool subSystemOk = true;
     std::optional<TIdCodeChoice> idCodeChoice = TIdCodeChoice::Default;
+    int selectPortIndex = 0; // entry chosen in the "Select Port" dialog, when there is one
+    bool selectPortOk = true;
     bool minimised = false;
     bool showBootVersion = false;
     bool useRecoveryIdCode = false;
@@ -49,9 +51,12 @@ public:
     bool instructionClosedFromOutside = false;
 
     void ShowMessageForm(TMessageKind kind, const QString& text) override {
-        shown.push_back({kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text, {}});
+        shown.push_back(
+            {kind == mkError ? QStringLiteral("error") : QStringLiteral("information"), text, {}});
     }
-    void ShowPlainMessage(const QString& text) override { shown.push_back({QStringLiteral("plain"), text, {}}); }
+    void ShowPlainMessage(const QString& text) override {
+        shown.push_back({QStringLiteral("plain"), text, {}});
+    }
     bool ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) override {
         shown.push_back({QStringLiteral("box"), text, caption});
         if (buttons == TBoxButtons::Ok || answers.empty())
@@ -90,6 +95,15 @@ public:
     std::optional<TIdCodeChoice> ShowIdCodeSelection() override {
         events << QStringLiteral("idcode");
         return idCodeChoice;
+    }
+    std::optional<int32_t> ShowSelectPort(const QList<int32_t>& presentPorts) override {
+        QStringList entries;
+        for (const int32_t n : presentPorts)
+            entries << QStringLiteral("COM%1").arg(n);
+        events << QStringLiteral("selectport:") + entries.join(QLatin1Char(','));
+        if (!selectPortOk || selectPortIndex < 0 || selectPortIndex >= presentPorts.size())
+            return std::nullopt;
+        return presentPorts[selectPortIndex];
     }
     void ShowStatusText(const QString& text) override {
         statusText = text;
