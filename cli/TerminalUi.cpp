@@ -138,7 +138,8 @@ std::optional<TIdCodeChoice> TTerminalUi::ShowIdCodeSelection() {
     return choice;
 }
 
-// --yes takes the preselected first port; without a terminal the answer is Cancel.
+// Only someone at the terminal picks a port: a run without one (or with --yes) cannot see
+// which card a port leads to, so it cancels and names --port instead.
 std::optional<int32_t> TTerminalUi::ShowSelectPort(const QList<int32_t>& presentPorts) {
     QStringList entries;
     for (const int32_t n : presentPorts)
@@ -152,8 +153,7 @@ std::optional<int32_t> TTerminalUi::ShowSelectPort(const QList<int32_t>& present
     if (entries.isEmpty()) {
         Print(question + QStringLiteral("\n[Cancel: no serial port present]"));
     } else if (assumeYes || !isatty(STDIN_FILENO)) {
-        if (Ask(question + QLatin1Char('\n'), QStringLiteral("OK"), QStringLiteral("Cancel")))
-            chosen = presentPorts.first();
+        Print(question + QStringLiteral("\n[Cancel: name the port with --port]"));
     } else {
         if (progress_)
             progress_->Interrupt();
