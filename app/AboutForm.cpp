@@ -13,23 +13,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
-
-// The desktop entry of the default PDF application, when it is installed.
-QString DefaultPdfViewer() {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
-        query.kill();
-        return {};
-    }
-    const QString desktopId = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-    if (desktopId.isEmpty())
-        return {};
-    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
-}
 
 // Beside the program in the build tree; an installed program keeps it with its data.
 QString DefaultManualFolder() {
@@ -47,7 +33,6 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     manualFolder = DefaultManualFolder();
-    findPdfViewer = DefaultPdfViewer;
     openInViewer = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
 
     auto* title = new QLabel(QStringLiteral("Flash Programming Software"), this);
@@ -84,7 +69,7 @@ void TAboutForm::showEvent(QShowEvent* event) {
 bool TAboutForm::ManualAvailable() {
     manualPath = QDir::cleanPath(manualFolder + QStringLiteral("/manual.pdf"));
     const bool manual = QFileInfo(manualPath).isFile();
-    viewerPath = findPdfViewer ? findPdfViewer() : QString();
+    StartViewerLookup();
     const bool viewer = !viewerPath.isEmpty() && QFileInfo::exists(viewerPath);
     return manual && viewer;
 }
@@ -92,4 +77,38 @@ bool TAboutForm::ManualAvailable() {
 void TAboutForm::OpenManual() {
     if (ManualAvailable())
         openInViewer(manualPath);
+}
+
+void TAboutForm::StartViewerLookup() {
+    if (viewerKnown_ || viewerLookup_ != nullptr || viewerQuery.isEmpty())
+        return;
+    viewerLookup_ = new QProcess(this);
+    connect(viewerLookup_, &QProcess::finished, this, &TAboutForm::ViewerQueryFinished);
+    connect(viewerLookup_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ViewerQueryFinished();
+    });
+    viewerLookup_->start(viewerQuery.first(), viewerQuery.mid(1));
+}
+
+void TAboutForm::SetViewer(const QString& path) {
+    viewerPath = path;
+    viewerKnown_ = true;
+}
+
+// The answer is a desktop entry's name; the viewer counts as present when that entry is.
+void TAboutForm::ViewerQueryFinished() {
+    QProcess* lookup = std::exchange(viewerLookup_, nullptr);
+    if (lookup == nullptr)
+        return;
+    lookup->deleteLater();
+    if (viewerKnown_)
+        return;
+    viewerKnown_ = true;
+    if (lookup->exitStatus() != QProcess::NormalExit || lookup->exitCode() != 0 ||
+        lookup->error() == QProcess::FailedToStart)
+        return;
+    const QString desktopId = QString::fromLocal8Bit(lookup->readAllStandardOutput()).trimmed();
+    if (!desktopId.isEmpty())
+        viewerPath = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
 }

@@ -120,6 +120,7 @@ void TMainForm::CreateMenus() {
             [this] { disableWriteUsbMItem->setChecked(true); });
     connect(pageVerifyMItem, &QAction::toggled, this, [this](bool on) { programFile.pageVerify = on; });
     connect(ignoreUsbMItem, &QAction::triggered, this, &TMainForm::IgnoreUSBMItemClick);
+    connect(ignoreUsbMItem, &QAction::toggled, this, [this](bool on) { ignoreUsbLabel->setVisible(on); });
 
     viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     menuItemHexFile =
@@ -233,6 +234,12 @@ void TMainForm::CreateStatusBar() {
     bar->addWidget(new QLabel(QStringLiteral("Status:"), bar));
     statusLabel = new QLabel(bar);
     bar->addWidget(statusLabel, 1);
+    // The option is stored and its menu item hidden: the operator sees here why the USB
+    // adapter is never used.
+    ignoreUsbLabel = new QLabel(QStringLiteral("USB port ignored"), bar);
+    ignoreUsbLabel->setToolTip(QStringLiteral("The USB adapter is not looked for; the serial port is used."));
+    ignoreUsbLabel->hide();
+    bar->addPermanentWidget(ignoreUsbLabel);
     progressBar = new QProgressBar(bar);
     progressBar->setTextVisible(false);
     progressBar->setFixedWidth(150);
@@ -288,11 +295,15 @@ void TMainForm::FormShow() {
     ignoreUsbMItem->setChecked(ReadIgnoreUsbPorts());
     programAnimate->Open(QStringLiteral("ProgramDevice"));
     eraseAnimate->Open(QStringLiteral("EraseDevice"));
+    // Known long before the operator opens the Help menu.
+    aboutForm->StartViewerLookup();
     ResetCommandLineState(commandLine);
     if (parameters_.isEmpty())
         return;
     ParseCommandLine(parameters_, commandLine);
-    OpenProgramFile(parameters_.first());
+    // The recent files must name the file from wherever the program is started next.
+    const QString& name = parameters_.first();
+    OpenProgramFile(name.isEmpty() ? name : QFileInfo(name).absoluteFilePath());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -77,6 +77,7 @@ public:
     void CloseInstructionPrompt() override;
     bool ShowSubSystemSelect(const SubSystemInfo& info, int& index) override;
     std::optional<TIdCodeChoice> ShowIdCodeSelection() override;
+    std::optional<int32_t> ShowSelectPort(const QList<int32_t>& presentPorts) override;
     void ShowStatusText(const QString& text) override;
     void ShowProgress(int position, int maximum) override;
     void ShowBootVersionLabel(const QString& text) override;
@@ -138,6 +139,7 @@ public:
     TAnimate* programAnimate = nullptr;
     TAnimate* eraseAnimate = nullptr;
     QLabel* statusLabel = nullptr;
+    QLabel* ignoreUsbLabel = nullptr;
     QProgressBar* progressBar = nullptr;
     // Dialogs, created once in this order and kept for the whole run.
     THexFileViewerDlg* hexFileViewerDlg = nullptr;
@@ -174,7 +176,8 @@ private:
     void ResetImageDependentState();
     void ShowLoadResult();
     void SetProgrammingActions(bool on);
-    void TurnOnAfterRepair();
+    void ShowFileChecksumRepaired();
+    void ShowCalibrationRepaired(uint32_t fileChecksumBefore);
     void UpdateEngineerControls();
     TLinkOptions CurrentLinkOptions() const;
     void PrepareOperation();

@@ -25,7 +25,7 @@ void SetRepairLabel(QLabel* label, const QString& text, bool repaired) {
 }
 
 bool HasCalibrationArea(const ProductInfo& info) {
-    return info.flashAware && info.qtySkipAreas > 0 && info.skip1Calib;
+    return info.flashAware && info.qtySkipAreas > 0 && info.skip1Calib && info.calibLength > 0;
 }
 
 } // namespace
@@ -135,39 +135,44 @@ void TMainForm::MenuItemMRUFClick(QAction* item) {
 }
 
 void TMainForm::FixChecksumButtonClick() {
-    if (locked_ || !programFile.CanRepair())
+    if (locked_ || !programFile.FixChecksum())
         return;
-    const bool on = programFile.FixChecksum();
-    checksumRepaired_ = true;
-    SetRepairLabel(checkSumLabel, QStringLiteral("File Checksum = %1").arg(programFile.computedFileChecksum),
-                   true);
-    checkSumLabel->show();
-    fixChecksumButton->hide();
-    flashInfoDlg->SetFileChecksum(programFile.computedFileChecksum);
-    if (on)
-        TurnOnAfterRepair();
+    ShowFileChecksumRepaired();
+    SetProgrammingActions(programFile.programmingActionsOn);
+    pageVerifyMItem->setChecked(programFile.pageVerify);
 }
 
 void TMainForm::FixCalChecksumButtonClick() {
-    if (locked_ || !programFile.CanRepair())
+    if (locked_)
         return;
-    const bool on = programFile.FixCalChecksum();
+    const uint32_t fileChecksum = programFile.fileInfo.checksum;
+    if (programFile.FixCalChecksum()) {
+        ShowCalibrationRepaired(fileChecksum);
+        flashInfoDlg->SetFileCalibration(programFile.fileInfo);
+    }
+    SetProgrammingActions(programFile.programmingActionsOn);
+    pageVerifyMItem->setChecked(programFile.pageVerify);
+}
+
+void TMainForm::ShowFileChecksumRepaired() {
+    checksumRepaired_ = true;
+    SetRepairLabel(checkSumLabel, QStringLiteral("File Checksum = %1").arg(programFile.fileInfo.checksum),
+                   true);
+    checkSumLabel->show();
+    fixChecksumButton->hide();
+    flashInfoDlg->SetFileChecksum(programFile.fileInfo.checksum);
+}
+
+// The calibration reached the image; the file checksum followed it when it was right.
+void TMainForm::ShowCalibrationRepaired(uint32_t fileChecksumBefore) {
     calChecksumRepaired_ = true;
     SetRepairLabel(calChecksumLabel,
                    QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
                    true);
     calChecksumLabel->show();
     fixCalChecksumButton->hide();
-    flashInfoDlg->SetFileCalibration(programFile.fileInfo);
-    if (on)
-        TurnOnAfterRepair();
-}
-
-// A repaired file is programmed like one that loaded cleanly: with every page verified.
-void TMainForm::TurnOnAfterRepair() {
-    SetProgrammingActions(true);
-    programFile.pageVerify = true;
-    pageVerifyMItem->setChecked(true);
+    if (programFile.fileInfo.checksum != fileChecksumBefore)
+        ShowFileChecksumRepaired();
 }
 
 void TMainForm::MenuItemPcFlashInfoClick() {
@@ -175,16 +180,18 @@ void TMainForm::MenuItemPcFlashInfoClick() {
         return;
     ProductInfo accepted = programFile.fileInfo;
     flashInfoDlg->GetAcceptedCalibration(accepted);
-    programFile.ApplyCalibrationEdit(accepted);
-    const CalibRecord calib = CalibOf(programFile.fileInfo);
-    calibDataDlg->SetFileData(calib, calib);
-    flashInfoDlg->SetFileRecord(programFile.fileInfo);
-    calChecksumRepaired_ = true;
-    SetRepairLabel(calChecksumLabel,
-                   QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(programFile.fileInfo)),
-                   true);
-    calChecksumLabel->show();
-    fixCalChecksumButton->hide();
+    const uint32_t fileChecksum = programFile.fileInfo.checksum;
+    if (programFile.ApplyCalibrationEdit(accepted)) {
+        const CalibRecord calib = CalibOf(programFile.fileInfo);
+        calibDataDlg->SetFileData(calib, calib);
+        flashInfoDlg->SetFileRecord(programFile.fileInfo);
+        ShowCalibrationRepaired(fileChecksum);
+    } else {
+        // Not applied: the dialog goes back to what the image holds.
+        flashInfoDlg->SetFileCalibration(programFile.fileInfo);
+    }
+    SetProgrammingActions(programFile.programmingActionsOn);
+    pageVerifyMItem->setChecked(programFile.pageVerify);
 }
 
 void TMainForm::MenuItemHexFileClick() {

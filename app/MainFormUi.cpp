@@ -5,6 +5,7 @@
 #include "app/MessageForm.h"
 #include "app/UserFlashDlg.h"
 #include "bootloader/SimpleIdCodeDlg.h"
+#include "comms/SelectPortDlg.h"
 #include "image/FlashInfoDlg.h"
 #include "subsystem/SubSystemSelectDlg.h"
 
@@ -63,6 +64,11 @@ bool TMainForm::ShowSubSystemSelect(const SubSystemInfo& info, int& index) {
 
 std::optional<TIdCodeChoice> TMainForm::ShowIdCodeSelection() {
     return simpleIdCodeDlg->Choose();
+}
+
+std::optional<int32_t> TMainForm::ShowSelectPort(const QList<int32_t>& presentPorts) {
+    TSelectPortDlg dialog(presentPorts, this);
+    return dialog.Choose();
 }
 
 void TMainForm::ShowStatusText(const QString& text) {

@@ -2,10 +2,10 @@
 // program and the tests each implement it; questions are answered synchronously.
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <cstdint>
 #include <optional>
-
-#include <QString>
 
 struct ProductInfo;
 struct SubSystemInfo;
@@ -48,6 +48,10 @@ public:
     virtual bool ShowSubSystemSelect(const SubSystemInfo& info, int& index) = 0;
     // The recovery ID code dialog; nothing when it was closed other than with OK.
     virtual std::optional<TIdCodeChoice> ShowIdCodeSelection() = 0;
+    // "Select Port": the stored serial port number names no port, so the operator picks one
+    // of these present ones (COM numbers, the first preselected) for this operation only.
+    // Nothing for Cancel.
+    virtual std::optional<int32_t> ShowSelectPort(const QList<int32_t>& presentPorts) = 0;
 
     // The status bar's text (StatusLabel).
     virtual void ShowStatusText(const QString& text) = 0;

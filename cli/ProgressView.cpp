@@ -48,6 +48,8 @@ void TProgressView::Progress(int position, int maximum) {
 }
 
 QString TProgressView::Figures() const {
+    if (countOnly_)
+        return QStringLiteral("%1 %2").arg(unit_).arg(position_);
     const int pct = maximum_ > 0 ? position_ * 100 / maximum_ : 0;
     QString text = QStringLiteral("%1 %2 of %3  %4%").arg(unit_).arg(position_).arg(maximum_).arg(pct, 3);
     const qint64 ms = pageClock_.isValid() ? pageClock_.elapsed() : 0;
@@ -65,10 +67,13 @@ QString TProgressView::Figures() const {
 
 void TProgressView::Draw() {
     QString line;
-    if (maximum_ > 0 && pageClock_.isValid()) {
+    if (countOnly_ && pageClock_.isValid()) {
+        line = Figures() + QStringLiteral("  ");
+    } else if (maximum_ > 0 && pageClock_.isValid()) {
         const int filled = position_ * kBarWidth / maximum_;
-        line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char(' ')) +
-               QStringLiteral("] ") + Figures() + QStringLiteral("  ");
+        line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+               QString(kBarWidth - filled, QLatin1Char(' ')) + QStringLiteral("] ") + Figures() +
+               QStringLiteral("  ");
     }
     line += status_.trimmed();
     std::fprintf(stderr, "\r\033[K%s", qPrintable(line));
@@ -87,6 +92,7 @@ void TProgressView::Reset() {
     Interrupt();
     status_.clear();
     position_ = maximum_ = pagesAtStart_ = 0;
+    countOnly_ = false;
     pageClock_.invalidate();
     lastPlainMs_ = -1;
 }

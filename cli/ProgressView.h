@@ -14,6 +14,9 @@ public:
 
     void Status(const QString& text);
     void Progress(int position, int maximum);
+    // The maximum was counted in steps of another size than the ones now taken: from here on
+    // only the count is shown, without the maximum, the share done or the time left.
+    void CountOnly() { countOnly_ = true; }
     // Clears the bar before other text is printed on stderr.
     void Interrupt();
     void Reset();
@@ -26,6 +29,7 @@ private:
     QString unit_;
     int unitBytes_;
     bool drawn_ = false;
+    bool countOnly_ = false;
     QString status_;
     int position_ = 0;
     int maximum_ = 0;

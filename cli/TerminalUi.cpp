@@ -1,15 +1,14 @@
 #include "cli/TerminalUi.h"
 
-#include <cstdio>
-#include <unistd.h>
+#include "app/Instructions.h"
+#include "cli/ProductView.h"
+#include "subsystem/SubSystemSelect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
-
-#include "app/Instructions.h"
-#include "cli/ProductView.h"
-#include "subsystem/SubSystemSelect.h"
+#include <cstdio>
+#include <unistd.h>
 
 void TTerminalUi::ShowProgressOnStderr(const QString& unit, int unitBytes) {
     if (!quiet)
@@ -59,7 +58,8 @@ bool TTerminalUi::ShowCaptionBox(const QString& text, const QString& caption, TB
         return true;
     }
     messages << text;
-    const bool ok = Ask(caption + QStringLiteral(": ") + text, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    const bool ok =
+        Ask(caption + QStringLiteral(": ") + text, QStringLiteral("OK"), QStringLiteral("Cancel"));
     Emit({{"type", "question"}, {"caption", caption}, {"text", text}, {"answer", ok ? "OK" : "Cancel"}});
     return ok;
 }
@@ -92,8 +92,9 @@ bool TTerminalUi::ShowInstructionDialog(const TInstruction& in) {
         return true;
     }
     messages << text;
-    const bool ok = Ask(in.caption + QStringLiteral(":\n  ") + lines.join(QStringLiteral("\n  ")) + QLatin1Char('\n'),
-                        QStringLiteral("OK"), QStringLiteral("Cancel"));
+    const bool ok =
+        Ask(in.caption + QStringLiteral(":\n  ") + lines.join(QStringLiteral("\n  ")) + QLatin1Char('\n'),
+            QStringLiteral("OK"), QStringLiteral("Cancel"));
     Emit({{"type", "question"}, {"caption", in.caption}, {"text", text}, {"answer", ok ? "OK" : "Cancel"}});
     return ok;
 }
@@ -137,13 +138,54 @@ std::optional<TIdCodeChoice> TTerminalUi::ShowIdCodeSelection() {
     return choice;
 }
 
+// Only someone at the terminal picks a port: a run without one (or with --yes) cannot see
+// which card a port leads to, so it cancels and names --port instead.
+std::optional<int32_t> TTerminalUi::ShowSelectPort(const QList<int32_t>& presentPorts) {
+    QStringList entries;
+    for (const int32_t n : presentPorts)
+        entries << QStringLiteral("COM%1").arg(n);
+    const QString text =
+        QStringLiteral("The configured serial port is not valid. Please choose another port.");
+    QString question = QStringLiteral("Select Port: ") + text;
+    for (int i = 0; i < entries.size(); ++i)
+        question += QStringLiteral("\n  %1) %2").arg(i + 1).arg(entries[i]);
+    std::optional<int32_t> chosen;
+    if (entries.isEmpty()) {
+        Print(question + QStringLiteral("\n[Cancel: no serial port present]"));
+    } else if (assumeYes || !isatty(STDIN_FILENO)) {
+        Print(question + QStringLiteral("\n[Cancel: name the port with --port]"));
+    } else {
+        if (progress_)
+            progress_->Interrupt();
+        std::fprintf(stderr, "%s\nentry number (empty: Cancel): ", qPrintable(question));
+        std::fflush(stderr);
+        QTextStream in(stdin);
+        bool ok = false;
+        const int entry = in.readLine().trimmed().toInt(&ok);
+        if (ok && entry >= 1 && entry <= entries.size())
+            chosen = presentPorts[entry - 1];
+    }
+    messages << text;
+    Emit({{"type", "question"},
+          {"caption", "Select Port"},
+          {"text", text},
+          {"entries", QJsonArray::fromStringList(entries)},
+          {"answer", chosen ? QStringLiteral("COM%1").arg(*chosen) : QStringLiteral("Cancel")}});
+    return chosen;
+}
+
 void TTerminalUi::ShowStatusText(const QString& text) {
     if (text == lastStatus_)
         return;
     lastStatus_ = text;
     Emit({{"type", "status"}, {"text", text}});
-    if (progress_)
-        progress_->Status(text);
+    if (!progress_)
+        return;
+    // Only a fixed-frame card is sent the password. Its blocks hold 180 bytes, while the
+    // maximum was counted in the packet protocol's 100: the count stays true, the maximum not.
+    if (text == QLatin1String("Send Password"))
+        progress_->CountOnly();
+    progress_->Status(text);
 }
 
 void TTerminalUi::ShowProgress(int position, int maximum) {

@@ -3,13 +3,12 @@
 // event is also one JSON object a line on stdout.
 #pragma once
 
-#include <memory>
+#include "app/OperatorUi.h"
+#include "cli/ProgressView.h"
 
 #include <QJsonObject>
 #include <QStringList>
-
-#include "app/OperatorUi.h"
-#include "cli/ProgressView.h"
+#include <memory>
 
 class TTerminalUi : public TOperatorUi {
 public:
@@ -36,6 +35,7 @@ public:
     void CloseInstructionPrompt() override {}
     bool ShowSubSystemSelect(const SubSystemInfo& info, int& index) override;
     std::optional<TIdCodeChoice> ShowIdCodeSelection() override;
+    std::optional<int32_t> ShowSelectPort(const QList<int32_t>& presentPorts) override;
     void ShowStatusText(const QString& text) override;
     void ShowProgress(int position, int maximum) override;
     void ShowBootVersionLabel(const QString& text) override;

@@ -4,6 +4,31 @@
 #include "comms/SerialUsbComms.h"
 #include "image/ProductInfo.h"
 
+#include <optional>
+
+namespace {
+
+constexpr int32_t kLastSelectablePort = 50;
+
+// A number outside the 16-bit range must not wrap onto another port.
+bool NamesAPort(int32_t comNumber) {
+    return comNumber > 0 && comNumber <= 0xFFFF;
+}
+
+std::optional<int32_t> AskForPresentPort(TOperatorUi& ui,
+                                         const std::function<QList<TComPortItem>()>& presentPorts) {
+    QList<int32_t> numbers;
+    for (const TComPortItem& item : presentPorts())
+        if (item.number >= 1 && item.number <= kLastSelectablePort && !numbers.contains(item.number))
+            numbers << item.number;
+    const std::optional<int32_t> chosen = ui.ShowSelectPort(numbers);
+    if (chosen && numbers.contains(*chosen))
+        return chosen;
+    return std::nullopt;
+}
+
+} // namespace
+
 bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo& fileInfo, bool viaBaseCard,
                      bool ignoreUsbPorts, TLinkState& link) {
     bool rs232 = fileInfo.rs232Interface;
@@ -38,8 +63,9 @@ int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard) {
     return viaBaseCard ? 38400 : 9600;
 }
 
-bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port, MemoryLayout layout,
-                    bool viaBaseCard, TLinkState& link) {
+bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port,
+                    MemoryLayout layout, bool viaBaseCard, TLinkState& link,
+                    const std::function<QList<TComPortItem>()>& presentPorts) {
     switch (link.interfaceKind) {
     case ikUsb:
         comms.SelectPort(pkUsb);
@@ -53,23 +79,30 @@ bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortCh
         link.portReady = false;
         return false;
     }
+    std::optional<int32_t> comPort = port.comPort;
+    if (link.interfaceKind == ikRs232 && port.devicePath.isEmpty() && !NamesAPort(port.comPort))
+        comPort = AskForPresentPort(ui, presentPorts);
     try {
         comms.SetOpen(false);
-        comms.SetBaud(TargetOpenBaud(layout, viaBaseCard));
-        if (!port.devicePath.isEmpty())
-            comms.SetDevicePath(port.devicePath);
-        else
-            // A number outside the 16-bit range must not wrap onto another port.
-            comms.SetComNumber(port.comPort > 0 && port.comPort <= 0xFFFF ? static_cast<uint16_t>(port.comPort) : 0);
-        comms.SetOpen(true);
+        if (comPort) { // a Cancel in the port question fails the opening
+            comms.SetBaud(TargetOpenBaud(layout, viaBaseCard));
+            if (!port.devicePath.isEmpty())
+                comms.SetDevicePath(port.devicePath);
+            else
+                comms.SetComNumber(static_cast<uint16_t>(*comPort));
+            comms.SetOpen(true);
+        }
     } catch (const std::exception&) {
         comms.SetOpen(false);
+    }
+    link.portReady = comms.Open();
+    if (!link.portReady) {
         QString text = QStringLiteral("Error - Unable to open USB Port");
         if (link.interfaceKind == ikRs232)
             text = QStringLiteral("Error - Unable to open the selected COM PORT ") +
-                   (port.devicePath.isEmpty() ? QString::number(port.comPort) : port.devicePath);
+                   (port.devicePath.isEmpty() ? QString::number(comPort.value_or(port.comPort))
+                                              : port.devicePath);
         ui.ShowMessageForm(mkError, text);
     }
-    link.portReady = comms.Open();
     return link.portReady;
 }

@@ -3,11 +3,12 @@
 // The caller shows "Cannot set PC COM port" itself when opening fails.
 #pragma once
 
-#include <cstdint>
+#include "comms/ComPorts.h"
+#include "image/ProgramImage.h"
 
 #include <QString>
-
-#include "image/ProgramImage.h"
+#include <cstdint>
+#include <functional>
 
 class TOperatorUi;
 class TSerialUsbComms;
@@ -35,6 +36,8 @@ bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo&
                      bool ignoreUsbPorts, TLinkState& link);
 // 57600 for a sub-system image, 38400 through the base card, else 9600.
 int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard);
-// Opens the port of link.interfaceKind; sets and returns link.portReady.
-bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port, MemoryLayout layout,
-                    bool viaBaseCard, TLinkState& link);
+// Opens the port of link.interfaceKind; sets and returns link.portReady. A COM number that can
+// name no port (a stored 0) first has the operator pick one of presentPorts up to COM50.
+bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port,
+                    MemoryLayout layout, bool viaBaseCard, TLinkState& link,
+                    const std::function<QList<TComPortItem>()>& presentPorts = ComPortList);

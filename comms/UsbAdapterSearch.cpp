@@ -1,9 +1,9 @@
 #include "comms/UsbAdapterSearch.h"
 
-#include <memory>
-
 #include "app/OperatorUi.h"
 #include "comms/UsbDeviceLayer.h"
+
+#include <memory>
 
 namespace {
 
@@ -40,7 +40,7 @@ QString UsbErrorText(const QString& routine, int status) {
 
 void UsbErrorReport(TOperatorUi& ui, const QString& routine, int status) {
     if (status != usOk)
-        ui.ShowCaptionBox(UsbErrorText(routine, status), QStringLiteral("Error"), TBoxButtons::Ok);
+        ui.ShowMessageForm(mkError, UsbErrorText(routine, status));
 }
 
 void ListUsbAdapters(TUsbDeviceLayer& layer, TOperatorUi& ui, TUsbSearchState& state, uint16_t vendorId,

@@ -2,10 +2,9 @@
 // box for every failing library call (the search goes on after each).
 #pragma once
 
-#include <cstdint>
-
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class TOperatorUi;
 class TUsbDeviceLayer;
@@ -22,7 +21,7 @@ struct TUsbSearchState {
 
 // "GetFTDeviceCount - Device not found..." and the like; empty for a status above 17.
 QString UsbErrorText(const QString& routine, int status);
-// An error box for any status other than 0.
+// The message window in its error kind (error picture, one OK) for any status other than 0.
 void UsbErrorReport(TOperatorUi& ui, const QString& routine, int status);
 // Appends "location-description" for each device whose EEPROM IDs are these, in index order.
 void ListUsbAdapters(TUsbDeviceLayer& layer, TOperatorUi& ui, TUsbSearchState& state, uint16_t vendorId,

@@ -1,15 +1,14 @@
 #include "image/ProductInfo.h"
 
-#include <algorithm>
-
 #include "app/OperatorUi.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr uint8_t kGuardFirst = 0x12;
 constexpr uint8_t kGuardLast = 0xCD;
 constexpr int kSubSystemBlockOffset = 0x40;
-constexpr int kCalibDataOffset = 40;
 
 uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -90,7 +89,7 @@ void DecodeSkipAreas(const uint8_t* b, ProductInfo& info) {
                 info.areaErrors |= aeCalibAreaLength;
             } else if (length > 0) {
                 info.calibLength = static_cast<uint8_t>(length);
-                std::copy_n(b + kCalibDataOffset, length, info.calibData.begin());
+                std::copy_n(b + kCalibCopyOffset, length, info.calibData.begin());
             }
         }
     }

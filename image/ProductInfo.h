@@ -2,12 +2,14 @@
 // decoded from a file's start page or from the first page read back from a chip.
 #pragma once
 
+#include "image/ProgramImage.h"
+
 #include <array>
 #include <cstdint>
 
-#include "image/ProgramImage.h"
-
 constexpr int kCalibMax = 32;
+// Where the block keeps its copy of the calibration data, from the block's start.
+constexpr int kCalibCopyOffset = 40;
 constexpr int kMaxSkipAreas = 3;
 
 struct TSkipArea {

@@ -3,6 +3,8 @@
 #include "app/OperatorUi.h"
 #include "image/Checksums.h"
 
+#include <algorithm>
+
 namespace {
 
 // "bin" at the very end, in lower case, without looking for a dot.
@@ -63,6 +65,27 @@ void TProgramFile::AnalyseLoadedImage(const std::optional<TIdCode>& commandLineI
     }
 }
 
+QString CalibrationPlacementProblem(const ProgramImage& image, const ProductInfo& info) {
+    if (image.layout == mlSubSystem || info.calibLength < 2)
+        return QStringLiteral("the file has no calibration area with a checksum");
+    const int64_t first = info.skipAreas[0].first;
+    const int64_t last = first + info.calibLength - 1;
+    const int64_t block = image.range.blockAddress;
+    const int64_t copy = block + kCalibCopyOffset;
+    const auto overlaps = [&](int64_t from, int64_t to) { return first <= to && from <= last; };
+    if (first < image.range.start || last > image.range.top)
+        return QStringLiteral("the calibration area lies outside the program");
+    if (overlaps(block, copy - 1))
+        return QStringLiteral("the calibration area overlaps the product information block");
+    // The area may be the block's copy itself, but two different places must not share bytes.
+    if (first != copy && overlaps(copy, copy + info.calibLength - 1))
+        return QStringLiteral("the calibration area overlaps the block's copy of the calibration data");
+    for (const int32_t address : image.range.idCodeAddresses)
+        if (overlaps(address, address))
+            return QStringLiteral("the calibration area overlaps the ID code");
+    return {};
+}
+
 bool TProgramFile::CanRepair() const {
     return (image.status == lsOk || image.status == lsChecksumMismatch) && fileInfo.areaErrors == 0;
 }
@@ -72,26 +95,61 @@ bool TProgramFile::FixChecksum() {
         return false;
     WriteFileChecksum(image, computedFileChecksum);
     fileInfo.checksum = computedFileChecksum;
-    if (!CalibChecksumWrong(fileInfo))
+    RefreshBlockCopy();
+    if (!CalibChecksumWrong(fileInfo)) {
         programmingActionsOn = true;
-    return programmingActionsOn;
+        pageVerify = true;
+    }
+    return true;
 }
 
 bool TProgramFile::FixCalChecksum() {
-    if (!CanRepair())
-        return false;
-    StoreCalibChecksum(fileInfo, ComputeCalibChecksum(fileInfo));
-    if (ReadStoredFileChecksum(image) == ComputeFileChecksum(image, fileInfo))
-        programmingActionsOn = true;
-    return programmingActionsOn;
+    return PlaceRepairedCalibration(fileInfo);
 }
 
-void TProgramFile::ApplyCalibrationEdit(const ProductInfo& accepted) {
-    fileInfo.calibData = accepted.calibData;
-    fileInfo.calibLength = accepted.calibLength;
+bool TProgramFile::ApplyCalibrationEdit(const ProductInfo& accepted) {
+    return PlaceRepairedCalibration(accepted);
+}
+
+// The chip reports its calibration from the block's copy, and the firmware uses its calibration
+// area: a repaired record goes into both. The copy lies where the file checksum sums, so a file
+// checksum that was right is rewritten to stay right; a wrong one waits for its own repair.
+bool TProgramFile::PlaceRepairedCalibration(const ProductInfo& calibration) {
+    if (!CanRepair())
+        return false;
+    ProductInfo repaired = fileInfo;
+    repaired.calibData = calibration.calibData;
+    repaired.calibLength = calibration.calibLength;
+    StoreCalibChecksum(repaired, ComputeCalibChecksum(repaired));
+    if (const QString problem = CalibrationPlacementProblem(image, repaired); !problem.isEmpty()) {
+        programmingActionsOn = false;
+        ui_.ShowMessageForm(mkError, QStringLiteral("The calibration data cannot be programmed: ") + problem);
+        return false;
+    }
+    const bool fileChecksumRight = ReadStoredFileChecksum(image) == ComputeFileChecksum(image, fileInfo);
+    fileInfo = repaired;
     WriteCalibrationToImage(image, fileInfo);
+    std::copy_n(fileInfo.calibData.begin(), fileInfo.calibLength,
+                image.bytes.begin() + image.range.blockAddress + kCalibCopyOffset);
+    computedFileChecksum = ComputeFileChecksum(image, fileInfo);
+    if (fileChecksumRight) {
+        WriteFileChecksum(image, computedFileChecksum);
+        fileInfo.checksum = computedFileChecksum;
+    }
+    RefreshBlockCopy();
+    programmingActionsOn = fileChecksumRight;
+    if (programmingActionsOn)
+        pageVerify = true;
+    return true;
+}
+
+// The block as the image now holds it, for whatever decodes it again.
+void TProgramFile::RefreshBlockCopy() {
+    std::copy_n(image.bytes.begin() + image.range.start, kPageSize, image.blockCopy.begin());
 }
 
 void TProgramFile::CarryChipCalibration(const ProductInfo& chipInfo) {
-    ApplyCalibrationEdit(chipInfo);
+    fileInfo.calibData = chipInfo.calibData;
+    fileInfo.calibLength = chipInfo.calibLength;
+    WriteCalibrationToImage(image, fileInfo);
 }

@@ -2,14 +2,18 @@
 // product information and checksums, the ID code in use, and whether programming is offered.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 #include "image/Compatibility.h"
 #include "image/ProductInfo.h"
 #include "image/ProgramImage.h"
 
+#include <optional>
+#include <string_view>
+
 class TOperatorUi;
+
+// Why info's calibration cannot be programmed where the firmware (its calibration area) and the
+// product block (its copy) keep it, as the image is laid out; empty when it can.
+QString CalibrationPlacementProblem(const ProgramImage& image, const ProductInfo& info);
 
 class TProgramFile {
 public:
@@ -36,17 +40,22 @@ public:
     // Repairs make sense only for an image whose product block was found and whose skip
     // areas are sound; anything else must never become programmable by a repair.
     bool CanRepair() const;
-    // Writes the computed file checksum into the image; returns whether programming is now on.
+    // Writes the computed file checksum into the image; false when the file cannot be repaired.
+    // Programming is on afterwards when the calibration checksum is right too.
     bool FixChecksum();
-    // Recomputes the calibration checksum in the file's record; returns whether programming is now on.
+    // Recomputes the calibration checksum and puts the calibration into the image; false,
+    // after telling the operator why, when it cannot be programmed as the file is laid out.
+    // Programming is on afterwards when the file checksum is right too.
     bool FixCalChecksum();
-    // The operator accepted edited calibration data: it goes into the record and the image.
-    void ApplyCalibrationEdit(const ProductInfo& accepted);
+    // The operator accepted edited calibration data: it is repaired and placed like FixCalChecksum.
+    bool ApplyCalibrationEdit(const ProductInfo& accepted);
     // The chip keeps its own calibration: it replaces the file's in the record and the image.
     void CarryChipCalibration(const ProductInfo& chipInfo);
 
 private:
     void AnalyseLoadedImage(const std::optional<TIdCode>& commandLineId);
+    bool PlaceRepairedCalibration(const ProductInfo& calibration);
+    void RefreshBlockCopy();
 
     TOperatorUi& ui_;
 };

@@ -1,14 +1,13 @@
 #include "tests/e2e/OperationRun.h"
 
-#include <gtest/gtest.h>
-
-#include <QJsonDocument>
-
 #include "tests/support/RunProcess.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempFiles.h"
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
 
 std::vector<QJsonObject> TOperationRun::OfType(const QString& type) const {
     std::vector<QJsonObject> found;
@@ -42,7 +41,9 @@ TOperationRun RunOperation(const TOperationSetup& setup) {
         simArgs << QStringLiteral("--no-line-timing") << QStringLiteral("--fast-busy");
     if (!sim.Start(simArgs))
         return run;
-    QStringList args{setup.command, hex, QStringLiteral("--port"), sim.SlavePath(), QStringLiteral("--json")};
+    QStringList args{setup.command, hex, QStringLiteral("--port"), sim.SlavePath()};
+    if (setup.json)
+        args << QStringLiteral("--json");
     if (!setup.cliArgs.contains(QStringLiteral("--baud")))
         args << QStringLiteral("--baud") << QStringLiteral("38400");
     if (setup.answerYes)
@@ -51,7 +52,7 @@ TOperationRun RunOperation(const TOperationSetup& setup) {
     run.exitCode = r.exitCode;
     run.err = r.err;
     for (const QByteArray& line : r.out.split('\n')) {
-        if (line.isEmpty())
+        if (line.isEmpty() || !setup.json)
             continue;
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
@@ -79,5 +80,6 @@ TExampleSpec SmallControllerSpec(int pages) {
 }
 
 QByteArray ImageBytes(const ProgramImage& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.bytes.data()), static_cast<qsizetype>(image.bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(image.bytes.data()),
+                      static_cast<qsizetype>(image.bytes.size()));
 }

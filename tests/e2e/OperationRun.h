@@ -3,14 +3,13 @@
 // code, every JSON event, the card's flash at the end and the line log.
 #pragma once
 
-#include <optional>
-#include <vector>
+#include "image/ProgramImage.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QStringList>
-
-#include "image/ProgramImage.h"
+#include <optional>
+#include <vector>
 
 struct TOperationSetup {
     QString command = QStringLiteral("program");
@@ -19,6 +18,7 @@ struct TOperationSetup {
     QStringList cliArgs;                      // besides FILE, --port, --json and --baud
     QStringList simArgs;                      // besides the log, the dump and the preload
     bool answerYes = true;
+    bool json = true;        // without it the run's progress and messages are only on stderr
     bool lineTiming = false; // with the card's real line and busy times
 };
 

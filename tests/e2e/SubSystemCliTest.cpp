@@ -8,6 +8,7 @@
 #include "tests/support/SimProcess.h"
 #include "tools/ExampleImages.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,6 +155,38 @@ TEST(SubSystemCli, BothProtocolsWriteTheWholeImage) {
             flash.append(static_cast<char>(high));
             flash.append(static_cast<char>(low));
             EXPECT_TRUE(rx.endsWith(BuildPacket(0x78, 0x0900, flash)));
+        }
+    }
+}
+
+// Without --json the progress goes to stderr as lines. The maximum is counted in packet blocks;
+// for a fixed-frame card it is no true count, so neither it nor what follows from it is shown.
+TEST(SubSystemCli, ProgressLinesShowOnlyWhatTheProtocolMakesTrue) {
+    for (const char* protocol : {"packet", "fixed"}) {
+        SCOPED_TRACE(protocol);
+        TOperationSetup setup;
+        setup.file = BuildExampleImage(SubSystemSpec(0x81234));
+        setup.chip = OlderBuild(SubSystemSpec(0x81234));
+        setup.simArgs = SubSys(protocol);
+        setup.json = false;
+        const TOperationRun run = RunOperation(setup);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        QStringList lines;
+        for (const QByteArray& line : run.err.split('\n'))
+            if (line.startsWith("block "))
+                lines << QString::fromLatin1(line);
+        ASSERT_FALSE(lines.isEmpty()) << run.err.constData();
+        const int maximum = (EndOf(setup.file) - kStart + 1 + 99) / 100;
+        if (QByteArray(protocol) == "packet") {
+            EXPECT_TRUE(lines.first().startsWith(QStringLiteral("block 1 of %1 ").arg(maximum)))
+                << qPrintable(lines.first());
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("block %1 of %1 ").arg(maximum)))
+                << qPrintable(lines.last());
+        } else {
+            EXPECT_EQ(lines.first(), QStringLiteral("block 1"));
+            for (const QString& line : lines)
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^block [0-9]+$")).match(line).hasMatch())
+                    << qPrintable(line);
         }
     }
 }

@@ -8,17 +8,21 @@
 #include "app/MainForm.h"
 #include "bootloader/IdCodeDlg.h"
 #include "comms/ComPortDlg.h"
+#include "comms/SelectPortDlg.h"
 #include "comms/Settings.h"
 #include "image/Checksums.h"
 #include "image/FlashInfoDlg.h"
 #include "tools/HexWriter.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -152,6 +156,27 @@ private slots:
         QCOMPARE(TMruf::NameOfItem(form.menuItemMRUF[0]), QStringLiteral("/nonexistent/gone.hex"));
     }
 
+    // Listed with its folder, so that a start from elsewhere still finds it.
+    void RelativeCommandLineFileIsListedWithItsFolder() {
+        TSettingsSandbox settings;
+        QTemporaryDir dir;
+        const QString path = WriteFixture(dir, QStringLiteral("small.hex"));
+        const QString started = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        {
+            TMainForm form({QStringLiteral("small.hex")});
+            ShowAndSettle(form);
+            QVERIFY(form.programFile.programmingActionsOn);
+            QCOMPARE(TMruf::NameOfItem(form.menuItemMRUF[0]), QFileInfo(path).absoluteFilePath());
+        }
+        QVERIFY(QDir::setCurrent(started));
+        TMainForm form({});
+        ShowAndSettle(form);
+        QVERIFY(form.menuItemMRUF[0]->isVisible());
+        form.menuItemMRUF[0]->trigger();
+        QVERIFY(form.programFile.programmingActionsOn);
+    }
+
     void CommandLineIdCodeHoldsForTheFirstFileOnly() {
         TSettingsSandbox settings;
         QTemporaryDir dir;
@@ -203,8 +228,13 @@ private slots:
         TMainForm form({});
         ShowAndSettle(form);
         QVERIFY(form.ignoreUsbMItem->isChecked());
+        // The item is hidden from the operator; the status bar says why the adapter is not used.
+        QVERIFY(!form.ignoreUsbMItem->isVisible());
+        QVERIFY(form.ignoreUsbLabel->isVisible());
+        QCOMPARE(form.ignoreUsbLabel->text(), QStringLiteral("USB port ignored"));
         form.ignoreUsbMItem->trigger();
         QCOMPARE(Setting(QStringLiteral("IgnoreUsbPorts")), QStringLiteral("0"));
+        QVERIFY(!form.ignoreUsbLabel->isVisible());
     }
 
     void LockedWhileAnOperationRuns() {
@@ -321,8 +351,37 @@ private slots:
         QVERIFY(!CalibChecksumWrong(form.programFile.fileInfo));
         QCOMPARE(form.calChecksumLabel->text(),
                  QStringLiteral("Calib Checksum = %1").arg(ComputeCalibChecksum(form.programFile.fileInfo)));
-        // The stored file checksum is right, so programming is offered.
+        // The stored file checksum was right: it follows the repaired copy in the block and
+        // is shown, and programming is offered.
+        const ProgramImage& image = form.programFile.image;
+        QCOMPARE(ReadStoredFileChecksum(image), ComputeFileChecksum(image, form.programFile.fileInfo));
+        QCOMPARE(form.checkSumLabel->text(),
+                 QStringLiteral("File Checksum = %1").arg(form.programFile.fileInfo.checksum));
+        QVERIFY(form.checkSumLabel->isVisible() && !form.fixChecksumButton->isVisible());
         QVERIFY(form.programToolButton->isVisible());
+        QVERIFY(form.pageVerifyMItem->isChecked());
+    }
+
+    // Pressing OK in the properties dialog applies its calibration data as an edit, which
+    // repairs the calibration checksum like the Fix button.
+    void CalibrationEditMakesARefusedFileProgrammable() {
+        TSettingsSandbox settings;
+        QTemporaryDir dir;
+        const QString path = WriteFixture(dir, QStringLiteral("cal.hex"), TFixtureFault::CalibChecksum);
+        TModalAnswerer answers;
+        TMainForm form({path});
+        ShowAndSettle(form);
+        form.SetEngineerMode(true);
+        QVERIFY(!form.programToolButton->isVisible());
+        answers.script.push_back(TModalAnswerer::Press(QStringLiteral("OK")));
+        form.menuItemPcFlashInfo->trigger();
+        QCOMPARE(answers.Titles().last(), QStringLiteral("Flash Programming Properties"));
+        QVERIFY(!CalibChecksumWrong(form.programFile.fileInfo));
+        QVERIFY(!form.fixCalChecksumButton->isVisible());
+        QVERIFY(form.calChecksumLabel->isVisible());
+        QVERIFY(form.programToolButton->isVisible());
+        const ProgramImage& image = form.programFile.image;
+        QCOMPARE(ReadStoredFileChecksum(image), ComputeFileChecksum(image, form.programFile.fileInfo));
     }
 
     void RepairNeedsBothChecksumsRight() {
@@ -385,7 +444,7 @@ private slots:
         form.aboutForm->manualFolder = dir.path() + QStringLiteral("/");
         form.aboutForm->openInViewer = [&opened](const QString& file) { opened << file; };
         const QString viewer = WriteTestFile(dir, QStringLiteral("viewer.desktop"), "[Desktop Entry]\n");
-        form.aboutForm->findPdfViewer = [&viewer] { return viewer; };
+        form.aboutForm->SetViewer(viewer);
         // No manual yet: hidden, and F1 does nothing.
         QVERIFY(!form.aboutForm->ManualAvailable());
         form.menuItemManual->trigger();
@@ -396,15 +455,79 @@ private slots:
         form.menuItemManual->trigger();
         QCOMPARE(opened, QStringList{dir.filePath(QStringLiteral("manual.pdf"))});
         // Without a viewer it is not offered.
-        form.aboutForm->findPdfViewer = [] { return QString(); };
+        form.aboutForm->SetViewer(QString());
         QVERIFY(!form.aboutForm->ManualAvailable());
-        form.aboutForm->findPdfViewer = [] { return QStringLiteral("/nonexistent/viewer.desktop"); };
+        form.aboutForm->SetViewer(QStringLiteral("/nonexistent/viewer.desktop"));
         QVERIFY(!form.aboutForm->ManualAvailable());
         // Opening the Help menu shows the result.
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         emit form.helpMenu->aboutToShow();
         QVERIFY(!form.menuItemManual->isVisible());
+    }
+
+    // The desktop is asked once, in the background, however often the Help menu opens.
+    void ManualViewerIsLookedUpOnce() {
+        TSettingsSandbox settings;
+        QTemporaryDir dir;
+        WriteTestFile(dir, QStringLiteral("manual.pdf"), "%PDF-1.4\n");
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("applications")));
+        WriteTestFile(dir, QStringLiteral("applications/test-viewer.desktop"), "[Desktop Entry]\n");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+        const QString asked = dir.filePath(QStringLiteral("asked"));
+        TMainForm form({});
+        QStringList opened;
+        form.aboutForm->manualFolder = dir.path();
+        form.aboutForm->openInViewer = [&opened](const QString& file) { opened << file; };
+        form.aboutForm->viewerQuery = {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                       QStringLiteral("echo >> '%1'; echo test-viewer.desktop").arg(asked)};
+        ShowAndSettle(form);
+        QVERIFY(WaitFor([&] { return form.aboutForm->ManualAvailable(); }));
+        for (int i = 0; i < 3; ++i) {
+            emit form.helpMenu->aboutToShow();
+            QVERIFY(form.menuItemManual->isVisible());
+            form.menuItemManual->trigger();
+        }
+        qputenv("XDG_DATA_HOME", dataHome);
+        QCOMPARE(opened.size(), 3);
+        QFile answers(asked);
+        QVERIFY(answers.open(QIODevice::ReadOnly));
+        QCOMPARE(answers.readAll().count('\n'), 1);
+    }
+
+    // A stored COM port 0 names no port: the operator is asked for a present one; Cancel
+    // fails the opening as a missing port does.
+    void AnInvalidStoredPortAsksForAnother() {
+        TSettingsSandbox settings;
+        WriteComPort(0);
+        QTemporaryDir dir;
+        TMainForm form({WriteFixture(dir, QStringLiteral("small.hex"))});
+        ShowAndSettle(form);
+        form.ignoreUsbMItem->setChecked(true);
+        TModalAnswerer answers;
+        bool okOfferedWithPorts = false;
+        answers.script = {TModalAnswerer::Press(QStringLiteral("Yes")), [&](QWidget* dialog) {
+                              auto* select = qobject_cast<TSelectPortDlg*>(dialog);
+                              QVERIFY(select != nullptr);
+                              // A port present is preselected, and only then can OK be pressed.
+                              okOfferedWithPorts =
+                                  select->okBtn->isEnabled() == (select->portCombo->count() > 0) &&
+                                  (select->portCombo->count() == 0 || select->portCombo->currentIndex() == 0);
+                              SaveScreenshot(dialog, QStringLiteral("select-port"));
+                              ClickButton(dialog, QStringLiteral("Cancel"));
+                          }};
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return answers.seen.size() >= 4; }));
+        QTest::qWait(20);
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Select Port", "Error", "Error"}));
+        QCOMPARE(answers.seen[1].text,
+                 QStringLiteral("The configured serial port is not valid.|Please choose another port."));
+        QVERIFY(okOfferedWithPorts);
+        QCOMPARE(answers.seen[2].text, QStringLiteral("Error - Unable to open the selected COM PORT 0"));
+        QCOMPARE(answers.seen[3].text, QStringLiteral("Cannot set PC COM port"));
+        QVERIFY(!form.Locked());
+        QCOMPARE(ReadComPort(), 0); // nothing stored
     }
 
     void AboutShowsVersionAndYear() {

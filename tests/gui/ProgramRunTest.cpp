@@ -1,11 +1,13 @@
 // Whole operations in the window against the simulated card on a pseudo-terminal: the
 // operator's questions answered by the test, the window locked while the card is programmed,
 // the progress moving, the flash the card ends with, and what a failure leaves behind.
+#include "GuiFixtures.h"
 #include "GuiTestSupport.h"
 #include "app/Animate.h"
 #include "app/MainForm.h"
 #include "comms/ComPortDlg.h"
 #include "comms/Settings.h"
+#include "image/Checksums.h"
 #include "image/FlashInfoDlg.h"
 #include "tests/support/SimProcess.h"
 #include "tools/ExampleImages.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -99,6 +102,45 @@ private slots:
         for (int a = 0x0C000; a <= 0x0FFFF; ++a)
             if (uint8_t(flash[a]) != image[static_cast<size_t>(a)])
                 QFAIL(qPrintable(QStringLiteral("flash differs at %1").arg(a, 5, 16)));
+    }
+
+    // After "Fix" beside a wrong calibration checksum, a blank card gets the repaired
+    // calibration in both its places and a file checksum that covers it.
+    void RepairedCalibrationReachesABlankCard() {
+        QTemporaryDir dir;
+        const QString firmware = WriteFixture(dir, QStringLiteral("cal.hex"), TFixtureFault::CalibChecksum);
+        TSettingsSandbox settings;
+        TSimProcess sim;
+        QVERIFY(sim.Start(kFastChip + QStringList{"--id-code", "11223344556677"}));
+        WriteComPortPath(sim.SlavePath());
+        TModalAnswerer answers;
+        TMainForm form({firmware});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(20);
+        form.ignoreUsbMItem->setChecked(true);
+        form.SetEngineerMode(true);
+        QTest::mouseClick(form.fixCalChecksumButton, Qt::LeftButton);
+        QVERIFY(form.programToolButton->isVisible());
+        const ProductInfo repaired = form.programFile.fileInfo;
+
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
+        QVERIFY(answers.Titles().contains(QStringLiteral("Chip Erased")));
+        QVERIFY(answers.Texts().contains(QStringLiteral("Programming Complete")));
+        QCOMPARE(sim.WaitForExit(), 0);
+
+        ProgramImage card;
+        const QByteArray flash = sim.Flash();
+        QCOMPARE(flash.size(), qsizetype(card.bytes.size()));
+        std::copy(flash.begin(), flash.end(), card.bytes.begin());
+        QVERIFY(card.ClassifyLayout());
+        const ProductInfo programmed = DecodeProductInfo(card.blockCopy, card.layout);
+        QVERIFY(!CalibChecksumWrong(programmed));
+        QCOMPARE(programmed.calibData, repaired.calibData);
+        QCOMPARE(programmed.checksum, ComputeFileChecksum(card, programmed));
+        for (int j = 0; j < repaired.calibLength; ++j)
+            QCOMPARE(card.bytes[static_cast<size_t>(repaired.skipAreas[0].first + j)], repaired.calibData[j]);
     }
 
     void ProgramsASubSystemCard() {

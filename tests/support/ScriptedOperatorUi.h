@@ -28,14 +28,17 @@ public:
     ProductInfo lastChipInfo;
 
     // Everything else the engine drives, in order: "confirm:TEXT", "instruction:NUMBER",
-    // "subsystem:ENTRIES", "idcode", "status:TEXT", "progress:POS/MAX", "bootversion:TEXT",
-    // "start:program", "stop:erase", "lock", "reset", "title:TEXT", "close", "closeprompt".
+    // "subsystem:ENTRIES", "idcode", "selectport:COM1,COM3", "status:TEXT", "progress:POS/MAX",
+    // "bootversion:TEXT", "start:program", "stop:erase", "lock", "reset", "title:TEXT", "close",
+    // "closeprompt".
     QStringList events;
     std::deque<bool> confirmAnswers;     // Yes/No confirmations; empty: Yes
     std::deque<bool> instructionAnswers; // instruction dialogs with Cancel; empty: OK
     int subSystemIndex = 0;              // entry chosen in the sub-system dialog
     bool subSystemOk = true;
     std::optional<TIdCodeChoice> idCodeChoice = TIdCodeChoice::Default;
+    int selectPortIndex = 0; // entry chosen in the "Select Port" dialog, when there is one
+    bool selectPortOk = true;
     bool minimised = false;
     bool showBootVersion = false;
     bool useRecoveryIdCode = false;
@@ -106,6 +109,16 @@ public:
         events << QStringLiteral("idcode");
         Dwell();
         return idCodeChoice;
+    }
+    std::optional<int32_t> ShowSelectPort(const QList<int32_t>& presentPorts) override {
+        QStringList entries;
+        for (const int32_t n : presentPorts)
+            entries << QStringLiteral("COM%1").arg(n);
+        events << QStringLiteral("selectport:") + entries.join(QLatin1Char(','));
+        Dwell();
+        if (!selectPortOk || selectPortIndex < 0 || selectPortIndex >= presentPorts.size())
+            return std::nullopt;
+        return presentPorts[selectPortIndex];
     }
     void ShowStatusText(const QString& text) override {
         statusText = text;

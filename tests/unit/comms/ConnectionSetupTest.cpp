@@ -1,7 +1,6 @@
 // Choosing the interface before an operation and opening it, with the operator's messages.
-#include <gtest/gtest.h>
-
 #include "comms/ConnectionSetup.h"
+
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
 #include "comms/UsbPortBackend.h"
@@ -9,6 +8,8 @@
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/unit/comms/CommsFakes.h"
 #include "tests/unit/comms/Pty.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -116,7 +117,6 @@ TEST_F(TOpenFixture, FailureMessages) {
         QString message;
     } cases[] = {
         {ikRs232, {4, {}}, "Error - Unable to open the selected COM PORT 4"},
-        {ikRs232, {0, {}}, "Error - Unable to open the selected COM PORT 0"},
         {ikRs232, {5, "/dev/pts/99"}, "Error - Unable to open the selected COM PORT /dev/pts/99"},
         {ikUsb, {4, {}}, "Error - Unable to open USB Port"},
     };
@@ -132,14 +132,58 @@ TEST_F(TOpenFixture, FailureMessages) {
     }
 }
 
-TEST(ConnectionSetup, ComNumberOutsideTheRangeDoesNotWrapOntoAnotherPort) {
-    TFakePort serial;
-    TSerialUsbComms comms(&serial, nullptr, {}, {});
-    TScriptedOperatorUi ui;
-    TLinkState link;
-    link.interfaceKind = ikRs232;
-    OpenTargetPort(comms, ui, {65537, {}}, mlFlash256K, false, link);
-    EXPECT_EQ(serial.comNumber, 0);
+// A stored number that can name no port (0, or one that would wrap onto another port) asks
+// for one of the ports present up to COM50; the answer holds for this opening only.
+TEST_F(TOpenFixture, AnInvalidStoredPortAsksForAPresentOne) {
+    const auto present = [] {
+        return ComPortItems({"/dev/ttyS2", "/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyACM0"}); // COM3, 34, 1, 65
+    };
+    const auto none = [] { return QList<TComPortItem>{}; };
+    struct Case {
+        const char* name;
+        TInterfaceKind kind;
+        int32_t stored;
+        std::function<QList<TComPortItem>()> ports;
+        bool ok;
+        int index;
+        QString asked; // the entries the question offers, when it is asked
+        int opened;    // the COM number opened; 0: nothing opened
+    } cases[] = {
+        {"OK on the first entry", ikRs232, 0, present, true, 0, "COM1,COM3,COM34", 1},
+        {"OK on another entry", ikRs232, 0, present, true, 2, "COM1,COM3,COM34", 34},
+        {"Cancel", ikRs232, 0, present, false, 0, "COM1,COM3,COM34", 0},
+        {"no port present", ikRs232, 0, none, true, 0, "", 0},
+        {"negative", ikRs232, -3, present, true, 1, "COM1,COM3,COM34", 3},
+        {"beyond 16 bits", ikRs232, 65537, present, true, 0, "COM1,COM3,COM34", 1},
+        {"a port that is not there", ikRs232, 7, present, true, 0, "", 7},
+        {"over USB", ikUsb, 0, present, true, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakePort serialPort;
+        TFakePort usbPort;
+        TSerialUsbComms setup(&serialPort, &usbPort, {}, {});
+        TScriptedOperatorUi operatorUi;
+        operatorUi.selectPortOk = c.ok;
+        operatorUi.selectPortIndex = c.index;
+        TLinkState state;
+        state.interfaceKind = c.kind;
+        const bool opened =
+            OpenTargetPort(setup, operatorUi, {c.stored, {}}, mlFlash256K, false, state, c.ports);
+        const bool asked = c.kind == ikRs232 && (c.stored <= 0 || c.stored > 0xFFFF);
+        EXPECT_EQ(operatorUi.Events("selectport:"),
+                  asked ? QStringList{"selectport:" + c.asked} : QStringList{});
+        EXPECT_EQ(opened, c.opened != 0 || c.kind == ikUsb);
+        EXPECT_EQ(serialPort.open, c.opened != 0);
+        if (c.kind == ikRs232) {
+            EXPECT_EQ(serialPort.comNumber, c.opened != 0 ? c.opened : -1);
+        }
+        if (!opened) {
+            EXPECT_EQ(
+                operatorUi.Texts(),
+                QStringList{QStringLiteral("Error - Unable to open the selected COM PORT %1").arg(c.stored)});
+        }
+    }
 }
 
 TEST(ConnectionSetup, RealPortByPathAndABusyOne) {

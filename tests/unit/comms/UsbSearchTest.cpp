@@ -1,12 +1,12 @@
 // Finding the kit's adapter through the adapter library, its error boxes included.
-#include <gtest/gtest.h>
-
 #include "comms/FtdiDeviceLayer.h"
 #include "comms/SerialUsbComms.h"
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/unit/comms/CommsFakes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -56,14 +56,26 @@ TEST(UsbSearch, FindsExactlyOneKitAdapter) {
         {"another device and a kit adapter", {Other(1), Kit(2)}, usOk, true, "2", {}},
         {"two kit adapters", {Kit(1), Kit(2)}, usOk, false, "", {}},
         {"a hyphen in the description", {Kit(5, "Kit-Adapter-2")}, usOk, true, "5", {}},
-        {"a busy kit adapter", {busy}, usOk, false, "",
+        {"a busy kit adapter",
+         {busy},
+         usOk,
+         false,
+         "",
          {"Open_USB_Device_By_Device_Location - Device not opened...", "FT_EE_Read  - Invalid handle...",
           "FT_Close - Invalid handle..."}},
-        {"a busy adapter beside a free one", {busy, Kit(7)}, usOk, true, "7",
+        {"a busy adapter beside a free one",
+         {busy, Kit(7)},
+         usOk,
+         true,
+         "7",
          {"Open_USB_Device_By_Device_Location - Device not opened...", "FT_EE_Read  - Invalid handle...",
           "FT_Close - Invalid handle..."}},
         {"a failing EEPROM read", {badEeprom}, usOk, false, "", {"FT_EE_Read  - EEPROM read failed..."}},
-        {"a failing description", {noDescription}, usOk, true, "19922944",
+        {"a failing description",
+         {noDescription},
+         usOk,
+         true,
+         "19922944",
          {"GetFTDeviceDescription - Device not found..."}},
         {"a status the table does not know", {strangeStatus}, usOk, false, "", {""}},
         {"counting fails", {Kit(1)}, usIoError, false, "", {"GetFTDeviceCount - General IO error..."}},
@@ -81,10 +93,9 @@ TEST(UsbSearch, FindsExactlyOneKitAdapter) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(usb.UsbDeviceLocation(), c.found ? c.text.toInt() : -1);
         EXPECT_EQ(ui.Texts(), c.boxes);
-        for (const auto& shown : ui.shown) {
-            EXPECT_EQ(shown.what, "box");
-            EXPECT_EQ(shown.caption, "Error");
-        }
+        // The message window's error kind: the error picture and one OK button.
+        for (const auto& shown : ui.shown)
+            EXPECT_EQ(shown.what, "error");
     }
 }
 
@@ -151,7 +162,9 @@ TEST(FtdiLayer, LocationPacksBusAndPortPath) {
     };
     for (const auto& c : cases) {
         uint32_t location = 0;
-        EXPECT_EQ(TFtdiDeviceLayer::LocationOf(c.bus, c.ports.data(), static_cast<int>(c.ports.size()), location), c.ok);
+        EXPECT_EQ(
+            TFtdiDeviceLayer::LocationOf(c.bus, c.ports.data(), static_cast<int>(c.ports.size()), location),
+            c.ok);
         if (c.ok) {
             EXPECT_EQ(location, c.location);
         }

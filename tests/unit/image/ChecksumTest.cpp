@@ -1,12 +1,13 @@
 // The file and calibration checksums, their exclusions, and the repairs.
-#include <gtest/gtest.h>
-
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
+#include "tests/support/InProcessCard.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -109,10 +110,24 @@ protected:
     TScriptedOperatorUi ui;
     TProgramFile file{ui};
 
-    void Load(ProgramImage image) {
-        file.OpenProgramFile(files.Write("f.hex", WriteIntelHex(image)));
-    }
+    void Load(ProgramImage image) { file.OpenProgramFile(files.Write("f.hex", WriteIntelHex(image))); }
 };
+
+// The calibration copy in the block no longer matches its checksum; the file checksum is right.
+ProgramImage WrongCalibrationChecksum(const TExampleSpec& spec) {
+    ProgramImage image = BuildExampleImage(spec);
+    image.bytes[static_cast<size_t>(spec.firstAddress + kCalibCopyOffset)] ^= 0x01;
+    WriteFileChecksum(image, ComputeFileChecksum(image, DecodeProductInfo(image.blockCopy, image.layout)));
+    return image;
+}
+
+void ExpectCalibrationInPlace(const std::vector<uint8_t>& flash, const ProductInfo& info) {
+    for (int j = 0; j < info.calibLength; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(flash[static_cast<size_t>(info.skipAreas[0].first + j)], info.calibData[j]);
+        EXPECT_EQ(flash[static_cast<size_t>(0xC0000 + kCalibCopyOffset + j)], info.calibData[j]);
+    }
+}
 
 TEST_F(Repair, FixChecksumMakesAMismatchedFileProgrammable) {
     ProgramImage image = BuildExampleImage(CalibratedExample());
@@ -122,26 +137,126 @@ TEST_F(Repair, FixChecksumMakesAMismatchedFileProgrammable) {
     EXPECT_EQ(ui.Texts(), QStringList{"Failed To Open File"});
     EXPECT_FALSE(file.programmingActionsOn);
     EXPECT_TRUE(file.FixChecksum());
+    EXPECT_TRUE(file.programmingActionsOn);
     EXPECT_EQ(ReadStoredFileChecksum(file.image), ComputeFileChecksum(file.image, file.fileInfo));
     EXPECT_EQ(file.fileInfo.checksum, file.computedFileChecksum);
 }
 
-TEST_F(Repair, FixChecksumWaitsForTheCalibrationChecksum) {
-    ProgramImage image = BuildExampleImage(CalibratedExample());
-    image.bytes[0xC0000 + 40] ^= 0x01; // calibration copy in the block: both checksums now wrong
-    Load(image);
-    ASSERT_EQ(file.image.status, lsChecksumMismatch);
-    EXPECT_FALSE(file.FixChecksum());
-    EXPECT_TRUE(file.FixCalChecksum());
-    EXPECT_FALSE(CalibChecksumWrong(file.fileInfo));
+// Both checksums wrong: each repair waits for the other, in either order, and the file checksum
+// that ends up stored covers the repaired calibration copy.
+TEST_F(Repair, BothChecksumsWrongNeedBothRepairsInEitherOrder) {
+    for (const bool calibrationFirst : {true, false}) {
+        SCOPED_TRACE(calibrationFirst);
+        ProgramImage image = BuildExampleImage(CalibratedExample());
+        image.bytes[0xC0000 + kCalibCopyOffset] ^= 0x01;
+        Load(image);
+        ASSERT_EQ(file.image.status, lsChecksumMismatch);
+        EXPECT_TRUE(calibrationFirst ? file.FixCalChecksum() : file.FixChecksum());
+        EXPECT_FALSE(file.programmingActionsOn);
+        EXPECT_TRUE(calibrationFirst ? file.FixChecksum() : file.FixCalChecksum());
+        EXPECT_TRUE(file.programmingActionsOn);
+        EXPECT_FALSE(CalibChecksumWrong(file.fileInfo));
+        EXPECT_EQ(ReadStoredFileChecksum(file.image), ComputeFileChecksum(file.image, file.fileInfo));
+        EXPECT_EQ(DecodeProductInfo(file.image.blockCopy, file.image.layout), file.fileInfo);
+    }
 }
 
-TEST_F(Repair, FixCalChecksumNeedsARightFileChecksum) {
-    ProgramImage image = BuildExampleImage(CalibratedExample());
-    image.bytes[0xC0000 + 40] ^= 0x01;
-    Load(image);
+TEST_F(Repair, CalibrationRepairKeepsARightFileChecksumRight) {
+    Load(WrongCalibrationChecksum(CalibratedExample()));
+    ASSERT_EQ(file.image.status, lsChecksumMismatch);
+    const uint32_t before = file.fileInfo.checksum;
+    EXPECT_TRUE(file.FixCalChecksum());
+    EXPECT_TRUE(file.programmingActionsOn && file.pageVerify);
+    EXPECT_NE(file.fileInfo.checksum, before); // the copy lies in the summed range
+    EXPECT_EQ(ReadStoredFileChecksum(file.image), ComputeFileChecksum(file.image, file.fileInfo));
+    EXPECT_EQ(DecodeProductInfo(file.image.blockCopy, file.image.layout), file.fileInfo);
+    ExpectCalibrationInPlace(file.image.bytes, file.fileInfo);
+}
+
+// What is programmed after the repair, on a card that has no calibration of its own to keep.
+TEST(CalibrationRepair, ReachesTheCardsFlash) {
+    const TExampleSpec spec = CalibratedExample();
+    TExampleSpec withoutCalibration = spec;
+    withoutCalibration.skipAreas = {{0xC3000, 0xC30FF}};
+    withoutCalibration.calibLength = 0;
+    const struct {
+        const char* card;
+        TSimFlash flash;
+        QString question; // the compatibility check's, answered OK
+    } cases[] = {
+        {"blank", BlankFlash(), "Chip Erased"},
+        {"without a calibration area", BuildExampleImage(withoutCalibration).bytes, "Reserved Data Conflict"},
+    };
+    const std::string hex = WriteIntelHex(WrongCalibrationChecksum(spec)).toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        TCardSetup setup;
+        setup.flash = c.flash;
+        setup.chip.idCode = spec.idCode;
+        TInProcessOperation op(setup, hex);
+        ASSERT_TRUE(op.file.FixCalChecksum());
+        ASSERT_TRUE(op.file.programmingActionsOn);
+        EXPECT_EQ(op.Run(okProgram), TOperationOutcome::Completed) << qPrintable(op.ui.Texts().join(" | "));
+        EXPECT_TRUE(std::any_of(op.ui.shown.begin(), op.ui.shown.end(),
+                                [&](const auto& shown) { return shown.caption == c.question; }));
+
+        ProgramImage card;
+        card.bytes = op.card.Flash();
+        ASSERT_TRUE(card.ClassifyLayout());
+        const ProductInfo programmed = DecodeProductInfo(card.blockCopy, card.layout);
+        EXPECT_FALSE(CalibChecksumWrong(programmed));
+        EXPECT_EQ(programmed.calibData, op.file.fileInfo.calibData);
+        EXPECT_EQ(programmed.checksum, ComputeFileChecksum(card, programmed));
+        ExpectCalibrationInPlace(card.bytes, programmed);
+    }
+}
+
+TEST(CalibrationRepair, PlacesThatCannotBeProgrammed) {
+    const ProgramImage image = BuildExampleImage(CalibratedExample());
+    const ProductInfo loaded = DecodeProductInfo(image.blockCopy, image.layout);
+    const int32_t idCode = image.range.idCodeAddresses[0];
+    const struct {
+        int32_t first;
+        int length;
+        QString problem; // empty: it can be programmed
+    } cases[] = {
+        {0xC2000, 32, ""},
+        {0xC0000 + kCalibCopyOffset, 32, ""}, // the area is the block's copy itself
+        {0xFFFFE, 2, ""},
+        {0xBFFF0, 32, "the calibration area lies outside the program"},
+        {0xFFFF0, 32, "the calibration area lies outside the program"},
+        {0xC0000 + 20, 8, "the calibration area overlaps the product information block"},
+        {0xC0000 + 50, 32, "the calibration area overlaps the block's copy of the calibration data"},
+        {idCode - 3, 4, "the calibration area overlaps the ID code"},
+        {0xC2000, 1, "the file has no calibration area with a checksum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.first << " length " << std::dec << c.length);
+        ProductInfo info = loaded;
+        info.skipAreas[0] = {c.first, c.first + c.length - 1};
+        info.calibLength = static_cast<uint8_t>(c.length);
+        EXPECT_EQ(CalibrationPlacementProblem(image, info), c.problem);
+    }
+    ProgramImage subSystem = image;
+    subSystem.layout = mlSubSystem;
+    EXPECT_FALSE(CalibrationPlacementProblem(subSystem, loaded).isEmpty());
+}
+
+TEST_F(Repair, ACalibrationThatCannotBePlacedLeavesEverythingAsItWas) {
+    TExampleSpec spec = CalibratedExample();
+    spec.skipAreas[0] = {0xC0000 + 50, 0xC0000 + 50 + 31}; // over part of the block's copy
+    ProgramImage built = BuildExampleImage(spec);
+    Load(built);
+    ASSERT_EQ(file.image.status, lsChecksumMismatch); // the area's bytes spoilt the copy's checksum
+    ui.shown.clear();
+    const ProductInfo before = file.fileInfo;
     EXPECT_FALSE(file.FixCalChecksum());
-    EXPECT_TRUE(file.FixChecksum());
+    EXPECT_FALSE(file.programmingActionsOn);
+    EXPECT_EQ(ui.Texts(),
+              QStringList{"The calibration data cannot be programmed: the calibration area overlaps the "
+                          "block's copy of the calibration data"});
+    EXPECT_EQ(file.fileInfo, before);
+    EXPECT_EQ(file.image.bytes, built.bytes);
 }
 
 TEST_F(Repair, NothingBecomesProgrammableThatFailedForAnotherReason) {
@@ -154,14 +269,19 @@ TEST_F(Repair, NothingBecomesProgrammableThatFailedForAnotherReason) {
     EXPECT_FALSE(file.programmingActionsOn);
 }
 
-TEST_F(Repair, CalibrationEditReachesTheImage) {
-    Load(BuildExampleImage(CalibratedExample()));
-    ASSERT_TRUE(file.programmingActionsOn);
+// An edit is a repair of the calibration: its checksum is recomputed, and a file that was
+// refused for its calibration checksum alone becomes programmable.
+TEST_F(Repair, CalibrationEditRepairsAndReachesTheImage) {
+    Load(WrongCalibrationChecksum(CalibratedExample()));
+    ASSERT_FALSE(file.programmingActionsOn);
     ProductInfo edited = file.fileInfo;
     edited.calibData[3] = 0xA5;
-    file.ApplyCalibrationEdit(edited);
+    EXPECT_TRUE(file.ApplyCalibrationEdit(edited));
+    EXPECT_TRUE(file.programmingActionsOn);
     EXPECT_EQ(file.fileInfo.calibData[3], 0xA5);
-    EXPECT_EQ(file.image.bytes[0xC2003], 0xA5);
+    EXPECT_FALSE(CalibChecksumWrong(file.fileInfo));
+    EXPECT_EQ(ReadStoredFileChecksum(file.image), ComputeFileChecksum(file.image, file.fileInfo));
+    ExpectCalibrationInPlace(file.image.bytes, file.fileInfo);
 }
 
 } // namespace
