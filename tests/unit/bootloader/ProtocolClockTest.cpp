@@ -45,7 +45,7 @@ struct TTimedRun {
     }
 };
 
-// The line holds back the nth reply of kind (and with every set, each later one too).
+// The line holds back the nth reply of kind (with every set, each later one of it too).
 std::function<TLineDelivery(const QString&, const QByteArray&)> Late(const QString& kind, int nth,
                                                                      milliseconds by, bool every) {
     return [kind, nth, by, every, seen = 0](const QString& k, const QByteArray& reply) mutable {
@@ -62,6 +62,7 @@ struct TResponseRow {
     int nth;
     milliseconds limit;
     const char* outside; // the first message when the reply comes too late
+    bool retried = false; // the request is repeated after a time-out: every answer is late
 };
 
 const QString kNoResponse = QStringLiteral("No response");
@@ -88,7 +89,7 @@ TEST(ProtocolClock, EachReplyHasItsResponseTime) {
         {&kPacket, "flash", 1, 5000ms, "No response"},
         // The late version reply lands in the second detection's time and is taken for its
         // answer; the second one, as late, then spoils the password exchange.
-        {&kFixed, "detect", 1, 200ms, "Send Password failed"},
+        {&kFixed, "detect", 1, 200ms, "Send Password failed", true},
         {&kFixed, "password", 1, 200ms, "No response"},
         {&kFixed, "block", 2, 12000ms, "No response"},
         {&kFixed, "flash", 1, 5000ms, "No response"},
@@ -102,7 +103,7 @@ TEST(ProtocolClock, EachReplyHasItsResponseTime) {
             TTimedRun run(*row.route);
             TInProcessOperation& op = run.Make();
             op.card.line = Late(QString::fromLatin1(row.kind), row.nth,
-                                inside ? row.limit - margin : row.limit + margin, !inside);
+                                inside ? row.limit - margin : row.limit + margin, !inside && row.retried);
             const auto outcome = op.Run(okProgram);
             const QStringList texts = op.ui.Texts();
             if (inside) {
@@ -159,7 +160,7 @@ milliseconds ExpectedGap(const TRoute& route, int step, bool& afterDrain) {
     for (const TPause& p : pauses)
         if (p.step == step) {
             afterDrain = p.afterDrain;
-            int ms = p.pauseMs + (p.afterDrain ? kDrainSettleMs : 0);
+            int ms = p.pauseMs + (p.afterDrain ? 30 : 0);
             if (step == stReadBootVersion && route.card == TCardKind::BaseCard)
                 ms += 1000;
             return milliseconds(ms);
