@@ -1,6 +1,6 @@
-// What the programmer makes of a card or a line that misbehaves: silence at each kind of
-// step, busy and failing status, wrong check data, corrupted, split and padded replies, a
-// pulled cable. The card's flash shows how far programming got.
+// What the programmer makes of a card or a line that misbehaves: busy and failing status,
+// wrong check data, corrupted, split and padded replies, a pulled cable. The card's flash shows how far
+// programming got.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/OperationRun.h"
@@ -43,32 +43,12 @@ void RunFaultCases(const std::vector<FaultCase>& cases) {
     }
 }
 
-const QString kNoResponse = QStringLiteral("No response");
-
 QString Failed(const char* step) {
     return QStringLiteral("Operation failed performing \" %1\"").arg(QLatin1String(step));
 }
 
-// Each of these waits out the response time (10 s).
-TEST(ChipFaults, NoResponseBeforeTheErase) {
-    RunFaultCases({
-        {"synchronisation check", {"--silent"}, 4, kNoResponse},
-        {"baud rate echo", {"--drop", "baud"}, 4, kNoResponse},
-        {"boot version", {"--silent-from", "version"}, 4, kNoResponse},
-        {"ID code status", {"--silent-from", "status"}, 4, kNoResponse},
-        {"product page", {"--silent-from", "read"}, 4, kNoResponse},
-    });
-}
-
-TEST(ChipFaults, NoResponseDuringThePageWalk) {
-    RunFaultCases({
-        {"program status", {"--silent-from", "status@4"}, 4, kNoResponse},
-        {"check data", {"--silent-from", "check@2"}, 4, kNoResponse},
-        {"read-back page", {"--silent-from", "read@3"}, 4, kNoResponse, false},
-        {"half a page, then silence", {"--split", "read@2:2:60000"}, 4, kNoResponse, false},
-    });
-}
-
+// Silence at each kind of step is the fault matrix's (over the pty) and ReplyLineTest's
+// (every kind of reply, in-process on the skipped clock).
 TEST(ChipFaults, WrongReplies) {
     RunFaultCases({
         {"wrong synchronisation echo", {"--wrong-echo", "sync"}, 1, Failed("Initialisation stage 16 ")},

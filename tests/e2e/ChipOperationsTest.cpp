@@ -7,6 +7,7 @@
 #include "tests/e2e/OperationRun.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempFiles.h"
+#include <algorithm>
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
 
@@ -28,6 +29,17 @@ int CountSteps(const TOperationRun& run, int step) {
 
 QString ResultMessage(const TOperationRun& run) {
     return run.Result()[QStringLiteral("message")].toString();
+}
+
+// When the card took each chunk that begins with bytes (hex pairs), in seconds from its start.
+std::vector<double> ReceivedAt(const QString& log, const QString& bytes) {
+    std::vector<double> times;
+    for (const QString& line : log.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() > 3 && f[1] == QLatin1String("rx") && f.mid(3).join(QLatin1Char(' ')).startsWith(bytes))
+            times.push_back(f[0].toDouble());
+    }
+    return times;
 }
 
 TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
@@ -60,6 +72,22 @@ TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
         // Sixteen synchronisation zeros at 9600 bit/s, then the check byte.
         EXPECT_EQ(run.log.count(QStringLiteral("rx 9600 00")), 16);
         EXPECT_TRUE(run.log.contains(QStringLiteral("rx 9600 B0")));
+        if (!c.lineTiming)
+            continue;
+        // On the real line: each synchronisation byte leaves 30 ms after the last one drained
+        // and 20 ms more (fifteen such gaps; the card's reading adds a little jitter to each),
+        // and the erase status is asked a second after the erase command.
+        const std::vector<double> sync = ReceivedAt(run.log, QStringLiteral("00"));
+        ASSERT_GE(sync.size(), 16u);
+        EXPECT_GE(sync[15] - sync[0], 15 * 0.050);
+        for (size_t i = 1; i < 16; ++i)
+            EXPECT_GE(sync[i] - sync[i - 1], 0.040) << "sync byte " << i;
+        const std::vector<double> erase = ReceivedAt(run.log, QStringLiteral("A7 D0"));
+        const std::vector<double> status = ReceivedAt(run.log, QStringLiteral("70"));
+        ASSERT_EQ(erase.size(), 1u);
+        const auto after = std::find_if(status.begin(), status.end(), [&](double t) { return t > erase[0]; });
+        ASSERT_NE(after, status.end());
+        EXPECT_GE(*after - erase[0], 1.0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The fault matrix: flashprog-cli against flashsim on every route (direct, through the base
 // card, sub-system packet and fixed-frame protocols) with the line misbehaving at each kind of
-// reply: silence, a corrupted byte, stray bytes before the reply, every reply split at every
+// reply: silence (once per route, the shortest wait: the other silences run in-process on the
+// skipped clock, in ReplyLineTest), a corrupted byte, stray bytes before the reply, every reply split at every
 // position, surplus bytes after every reply, and the cable pulled while pages are written.
 // Every run must end in the program's own message with its exit code, the port closed by the
 // program, and the card untouched when the fault came before anything was erased or flashed.
@@ -45,12 +46,6 @@ QStringList Args(std::initializer_list<const char*> args) {
 const std::vector<TMatrixRow> kMatrix = {
     // Direct: the boot loader's raw replies.
     {"direct_silence_sync", TRoute::Direct, Args({"--silent-from", "sync"}), 4, kNoResponse, TCardAfter::Kept},
-    {"direct_silence_baud", TRoute::Direct, Args({"--silent-from", "baud"}), 4, kNoResponse, TCardAfter::Kept},
-    {"direct_silence_version", TRoute::Direct, Args({"--silent-from", "version"}), 4, kNoResponse, TCardAfter::Kept},
-    {"direct_silence_status", TRoute::Direct, Args({"--silent-from", "status"}), 4, kNoResponse, TCardAfter::Kept},
-    {"direct_silence_read", TRoute::Direct, Args({"--silent-from", "read"}), 4, kNoResponse, TCardAfter::Kept},
-    {"direct_silence_erase_status", TRoute::Direct, Args({"--silent-from", "status@2"}), 4, kNoResponse, TCardAfter::Partly},
-    {"direct_silence_check", TRoute::Direct, Args({"--silent-from", "check"}), 4, kNoResponse, TCardAfter::Partly},
     {"direct_corrupt_sync", TRoute::Direct, Args({"--corrupt", "sync"}), 1, Failed("Initialisation stage 16 "), TCardAfter::Kept},
     {"direct_corrupt_baud", TRoute::Direct, Args({"--corrupt", "baud"}), 1, Failed("Set baud rate "), TCardAfter::Kept},
     {"direct_corrupt_version", TRoute::Direct, Args({"--corrupt", "version"}), 0, kDone, TCardAfter::Programmed},
@@ -70,12 +65,6 @@ const std::vector<TMatrixRow> kMatrix = {
     // Through the base card: framed interrogation, raw prepare and boot-mode answers, then the
     // slave's boot loader.
     {"basecard_silence_interrogate", TRoute::BaseCard, Args({"--silent-from", "interrogate"}), 4, kNoResponse, TCardAfter::Kept},
-    {"basecard_silence_prepare", TRoute::BaseCard, Args({"--silent-from", "prepare"}), 4, kNoResponse, TCardAfter::Kept},
-    {"basecard_silence_boot", TRoute::BaseCard, Args({"--silent-from", "boot"}), 4, kNoResponse, TCardAfter::Kept},
-    {"basecard_silence_version", TRoute::BaseCard, Args({"--silent-from", "version"}), 4, kNoResponse, TCardAfter::Kept},
-    {"basecard_silence_status", TRoute::BaseCard, Args({"--silent-from", "status"}), 4, kNoResponse, TCardAfter::Kept},
-    {"basecard_silence_read", TRoute::BaseCard, Args({"--silent-from", "read"}), 4, kNoResponse, TCardAfter::Kept},
-    {"basecard_silence_check", TRoute::BaseCard, Args({"--silent-from", "check"}), 4, kNoResponse, TCardAfter::Partly},
     {"basecard_corrupt_interrogate", TRoute::BaseCard, Args({"--corrupt", "interrogate"}), 1, Failed("Interrogating base card "), TCardAfter::Kept},
     {"basecard_corrupt_prepare", TRoute::BaseCard, Args({"--corrupt", "prepare"}), 1, Failed("Initialising via basecard"), TCardAfter::Kept},
     {"basecard_corrupt_boot", TRoute::BaseCard, Args({"--corrupt", "boot"}), 1, Failed("Set peripheral boot mode "), TCardAfter::Kept},
@@ -98,8 +87,6 @@ const std::vector<TMatrixRow> kMatrix = {
     // Sub-system card, packet protocol. The card takes the blocks into a copy and rewrites its
     // program only when told to flash: it answers that request after it has done so.
     {"packet_silence_detect", TRoute::Packet, Args({"--silent-from", "detect"}), 4, kNoResponse, TCardAfter::Kept},
-    {"packet_silence_block", TRoute::Packet, Args({"--silent-from", "block@3"}), 4, kNoResponse, TCardAfter::Kept},
-    {"packet_silence_flash", TRoute::Packet, Args({"--silent-from", "flash"}), 4, kNoResponse, TCardAfter::Programmed},
     {"packet_corrupt_detect", TRoute::Packet, Args({"--corrupt", "detect"}), 1, "Detect Protocol failed: the reply frame is corrupt", TCardAfter::Kept},
     {"packet_corrupt_block", TRoute::Packet, Args({"--corrupt", "block@3"}), 1, "Send Firmware failed: the reply frame is corrupt", TCardAfter::Kept},
     {"packet_corrupt_flash", TRoute::Packet, Args({"--corrupt", "flash"}), 1, "FLASH Firmware failed: the reply frame is corrupt", TCardAfter::Programmed},
@@ -111,10 +98,7 @@ const std::vector<TMatrixRow> kMatrix = {
     {"packet_unplug_mid_image", TRoute::Packet, Args({"--unplug", "block@3"}), 4, kLinkLost, TCardAfter::Kept},
 
     // Sub-system card, fixed-frame protocol: the packet detection goes unanswered first.
-    {"fixed_silence_detect", TRoute::Fixed, Args({"--silent-from", "detect"}), 4, kNoResponse, TCardAfter::Kept},
     {"fixed_silence_password", TRoute::Fixed, Args({"--silent-from", "password"}), 4, kNoResponse, TCardAfter::Kept},
-    {"fixed_silence_block", TRoute::Fixed, Args({"--silent-from", "block@3"}), 4, kNoResponse, TCardAfter::Kept},
-    {"fixed_silence_flash", TRoute::Fixed, Args({"--silent-from", "flash"}), 4, kNoResponse, TCardAfter::Programmed},
     {"fixed_corrupt_detect", TRoute::Fixed, Args({"--corrupt", "detect"}), 1, "Detect Protocol failed: the card's version reply is not valid", TCardAfter::Kept},
     {"fixed_corrupt_password", TRoute::Fixed, Args({"--corrupt", "password"}), 1, "Send Password failed: the card did not accept the password", TCardAfter::Kept},
     {"fixed_corrupt_block", TRoute::Fixed, Args({"--corrupt", "block@3"}), 1, "Send Firmware failed: the card did not acknowledge the block at offset 360", TCardAfter::Kept},

@@ -115,9 +115,9 @@ private slots:
             << QByteArray(":0400000001020304F2\n") << "No EOF record found";
         QTest::newRow("address out of range")
             << QByteArray(":020000040010EA\n:00000001FF\n") << "Extended address out of range";
+        // Sound records on a page of the 16K layout, without the guard bytes of a product block.
         QTest::newRow("no product block")
-            << QByteArray(":0400000401020304F2\n:10C00000000102030405060708090A0B0C0D0E0F68\n:00000001FF\n")
-            << "";
+            << QByteArray(":10C00000000102030405060708090A0B0C0D0E0FB8\n:00000001FF\n") << "Invalid File";
     }
     void FailedLoadsLeaveProgrammingOff() {
         QFETCH(QByteArray, content);

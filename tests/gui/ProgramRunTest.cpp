@@ -13,6 +13,7 @@
 #include "tools/ExampleImages.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -20,6 +21,17 @@
 #include <QToolButton>
 
 namespace {
+
+// The card in for service: an older build of the bundled example's product, so that a page
+// the run leaves unwritten shows in the flash afterwards.
+std::vector<uint8_t> OlderBuildOf(const QString& examplePath) {
+    for (TExampleSpec spec : BundledExamples())
+        if (spec.fileName == QFileInfo(examplePath).fileName()) {
+            spec.seed += 100;
+            return BuildExampleImage(spec).bytes;
+        }
+    return {};
+}
 
 // The window as an engineer leaves it for a simulated card: the card's pty stored as the
 // port, the USB adapter not looked for.
@@ -29,7 +41,11 @@ struct TSimWindow {
     std::unique_ptr<TMainForm> form;
 
     bool Start(const QString& firmware, const QStringList& simArgs) {
-        if (!sim.PreloadHex(firmware) || !sim.Start(simArgs))
+        const std::vector<uint8_t> older = OlderBuildOf(firmware);
+        if (older.empty())
+            return false;
+        sim.Preload(older);
+        if (!sim.Start(simArgs))
             return false;
         WriteComPortPath(sim.SlavePath());
         form = std::make_unique<TMainForm>(QStringList{firmware});

@@ -7,3 +7,13 @@
 #include <chrono>
 
 void SkipMonotonicTime(std::chrono::nanoseconds by);
+
+// While one lives, the monotonic clock stands still but for the skips, so a test can tell
+// exactly when something happened: a time measured on it is the same on every machine.
+class TFrozenClock {
+public:
+    TFrozenClock();
+    ~TFrozenClock();
+    TFrozenClock(const TFrozenClock&) = delete;
+    TFrozenClock& operator=(const TFrozenClock&) = delete;
+};

@@ -3,14 +3,7 @@
 #include "tests/support/ClockSkip.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-// Every turn of the run moves the clock on by this much: below every pause that matters, far
-// below every time-out.
-constexpr std::chrono::milliseconds kTurn(5);
-
-} // namespace
+#include <algorithm>
 
 TCardSetup::TCardSetup(TCardKind k) : kind(k) {
     chip.eraseMs = 0;
@@ -47,15 +40,26 @@ void TInProcessCard::PutString(const QByteArray& bytes) {
     if (!open)
         return;
     TFakePort::PutString(bytes);
+    const TSimTime now = TSimClock::now();
+    lineFreeAt_ = std::max(now, lineFreeAt_) + std::chrono::nanoseconds(LineTimeNs(bytes.size(), Baud()));
+    lineEvents_.push_back({now, true, bytes, lineFreeAt_});
     TSimDevice* device = card_ ? card_.get() : chip_.get();
     for (char b : bytes)
-        device->OnByte(static_cast<uint8_t>(b), TSimClock::now());
+        device->OnByte(static_cast<uint8_t>(b), now);
+}
+
+void TInProcessCard::ArmOutputEmpty() {
+    if (!open)
+        return;
+    ++armings;
+    outputEmptyDue_.push_back(std::max(TSimClock::now(), lineFreeAt_));
 }
 
 void TInProcessCard::Reply(const char* kind, const QByteArray& bytes, milliseconds delay) {
     replies_ << QString::fromLatin1(kind);
     const TLineDelivery delivery = line ? line(replies_.last(), bytes) : TLineDelivery{{bytes}};
-    const TSimTime due = TSimClock::now() + delay + delivery.delay;
+    // The card answers once the request has reached it, that is once it has left the line.
+    const TSimTime due = std::max(TSimClock::now(), lineFreeAt_) + delay + delivery.delay;
     for (const QByteArray& piece : delivery.pieces)
         pending_.push_back({due, piece});
     if (delivery.unplug)
@@ -67,6 +71,14 @@ void TInProcessCard::Pump() {
     const TSimTime now = TSimClock::now();
     if (const auto wake = device->NextWakeup(); wake && *wake <= now)
         device->OnTime(now);
+    if (!open)
+        outputEmptyDue_.clear(); // closing the port discards its output
+    const auto drained = std::stable_partition(outputEmptyDue_.begin(), outputEmptyDue_.end(),
+                                               [now](TSimTime due) { return due > now; });
+    if (drained != outputEmptyDue_.end()) {
+        PostOutputEmpty(static_cast<int>(outputEmptyDue_.end() - drained));
+        outputEmptyDue_.erase(drained, outputEmptyDue_.end());
+    }
     if (pending_.empty() || pending_.front().due > now)
         return;
     const TPiece piece = pending_.front();
@@ -77,6 +89,7 @@ void TInProcessCard::Pump() {
         pending_.clear();
         Lose(QStringLiteral("the adapter was unplugged"));
     } else if (!piece.bytes.isEmpty()) {
+        lineEvents_.push_back({now, false, piece.bytes, now});
         Inject(piece.bytes);
     }
 }
@@ -120,7 +133,7 @@ std::optional<TOperationOutcome> TInProcessOperation::Run(OperationKind kind, st
 void TInProcessOperation::Turn() {
     card.Pump();
     QCoreApplication::processEvents();
-    SkipMonotonicTime(kTurn);
+    SkipMonotonicTime(turn);
 }
 
 void TInProcessOperation::Dwell(std::chrono::milliseconds span) {

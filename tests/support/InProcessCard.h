@@ -1,7 +1,9 @@
 // The simulator's card models played inside the test process behind a fake port, and the
 // engine run against them on a skipped clock. What the engine writes reaches the card at
-// once; each reply the card gives passes a hook that decides what the line makes of it (split,
-// corrupted, framed by stray bytes, lost, or the cable pulled) before the engine reads it.
+// once, but the port keeps line time: a reply and the output-empty event come only once the
+// bytes written so far would have left at the line's speed. Each reply the card gives passes
+// a hook that decides what the line makes of it (split, corrupted, framed by stray bytes,
+// lost, late, or the cable pulled) before the engine reads it.
 // Unit tests and the fuzz targets use it where a flashsim process per case would be too slow.
 #pragma once
 
@@ -51,12 +53,23 @@ public:
     std::function<TLineDelivery(const QString& kind, const QByteArray& reply)> line;
 
     void PutString(const QByteArray& bytes) override;
-    // One turn: the card's busy times that are over, then the next piece that is due.
+    void ArmOutputEmpty() override;
+    // One turn: the card's busy times that are over, then the next piece and the output-empty
+    // events that are due.
     void Pump();
     bool Idle() const { return pending_.empty(); }
     const TSimFlash& Flash() const { return setup_.flash; }
     // The kinds of the replies the card gave, in order.
     const QStringList& Replies() const { return replies_; }
+
+    // The line with its times: each write, when its last byte has left, and each delivery.
+    struct TLineEvent {
+        TSimTime at;
+        bool fromHost;
+        QByteArray bytes;
+        TSimTime leftAt; // a write's last byte off the line; a delivery's own time
+    };
+    const std::vector<TLineEvent>& LineEvents() const { return lineEvents_; }
 
 private:
     struct TPiece {
@@ -75,6 +88,9 @@ private:
     std::unique_ptr<TSimDevice> card_;
     std::deque<TPiece> pending_;
     QStringList replies_;
+    std::vector<TLineEvent> lineEvents_;
+    TSimTime lineFreeAt_{};
+    std::vector<TSimTime> outputEmptyDue_;
 };
 
 // One chip or sub-system operation of the engine against an in-process card, with the
@@ -99,6 +115,8 @@ public:
 
     // How often the engine reported the end of an operation.
     int outcomesReported = 0;
+    // How far the clock moves each turn of the run.
+    std::chrono::microseconds turn{5000};
 
 private:
     void Turn();

@@ -1,8 +1,5 @@
 #include "tests/support/SimProcess.h"
 
-#include "image/ProgramImage.h"
-#include "tests/support/ScriptedOperatorUi.h"
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -31,19 +28,6 @@ void TSimProcess::Preload(const std::vector<uint8_t>& image) {
         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) !=
             static_cast<qint64>(image.size()))
         ADD_FAILURE() << "cannot write " << qPrintable(preload_);
-}
-
-bool TSimProcess::PreloadHex(const QString& hexPath) {
-    ProgramImage image;
-    image.fileName = hexPath;
-    TScriptedOperatorUi ui;
-    image.LoadHexFile(ui);
-    if (image.status != lsOk) {
-        ADD_FAILURE() << qPrintable(hexPath) << " does not load: " << LoadStatusName(image.status);
-        return false;
-    }
-    Preload(image.bytes);
-    return true;
 }
 
 bool TSimProcess::Start(const QStringList& args, int timeoutMs) {

@@ -21,9 +21,6 @@ public:
 
     // Call before Start: the card's flash starts as image (address A at element A).
     void Preload(const std::vector<uint8_t>& image);
-    // Call before Start: the card's flash starts as the image of an Intel HEX file, read by
-    // the programmer's own loader. Fails the test and returns false when it does not load.
-    bool PreloadHex(const QString& hexPath);
 
     // Starts flashsim with args plus a dump file, a log file and, unless args has one, a
     // 120 s time-out. Fails the test and returns false when no READY line comes in time.

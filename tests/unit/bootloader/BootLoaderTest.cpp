@@ -69,6 +69,38 @@ TEST(BootLoader, BootSpeedFollowsTheInterface) {
     }
 }
 
+// Where each controller layout keeps the chip's product page, and the bank of its ID check.
+TEST(BootLoader, LayoutAddressesTheProductPageAndTheIdCheck) {
+    struct Case {
+        const char* name;
+        int firstAddress;
+        int lastAddress;
+        MemoryLayout layout;
+        const char* idCheck;
+        const char* productPage;
+    };
+    const Case cases[] = {
+        {"256K", 0xC0000, 0xC00FF, mlFlash256K, "F5 DF FF 0F 07", "FF 00 0C"},
+        {"384K", 0xA0000, 0xA00FF, mlFlash384K, "F5 DF FF 0F 07", "FF 00 0A"},
+        {"512K", 0x80000, 0x900FF, mlFlash512K, "F5 DF FF 0F 07", "FF 00 08"}, // beyond a sub-system's pages
+        {"16K", 0x0C000, 0x0C0FF, mlFlash16K, "F5 DF FF 00 07", "FF C0 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExampleSpec spec = RigSpec(1);
+        spec.firstAddress = c.firstAddress;
+        spec.lastAddress = c.lastAddress;
+        TEngineRig rig(spec);
+        ASSERT_EQ(int(rig.file.image.layout), int(c.layout));
+        ASSERT_EQ(rig.Run(&TBootLoader::ReadChipCommand), TOperationOutcome::Completed);
+        const QStringList written = rig.Written().split(QLatin1Char('|'));
+        EXPECT_TRUE(written.contains(QString::fromLatin1(c.idCheck) + " 11 22 33 44 55 66 77"))
+            << qPrintable(rig.Written());
+        EXPECT_TRUE(written.contains(QString::fromLatin1(c.productPage))) << qPrintable(rig.Written());
+        EXPECT_EQ(rig.ui.lastChipInfo.pcbNo, 1022); // the chip's own page was read
+    }
+}
+
 TEST(BootLoader, TitleShowsProgressWhileMinimised) {
     TEngineRig rig(RigSpec(7)); // seven pages and the vector page
     rig.ui.minimised = true;
@@ -249,10 +281,8 @@ TEST(BootLoaderBaseCard, BootModeInstructionAtPrepare) {
             // A modal dialog runs the event loop: the next reply is handled while it is open.
             rig.ui.whileInstructionOpen = [&rig] {
                 rig.card.Inject(QByteArray(1, char(0x06)));
-                QElapsedTimer clock;
-                clock.start();
-                while (!rig.ui.instructionClosedFromOutside && clock.elapsed() < 5000)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+                for (int turn = 0; turn < 1000 && !rig.ui.instructionClosedFromOutside; ++turn)
+                    TEngineRig::Turn();
             };
         }
         EXPECT_EQ(rig.Run(), c.outcome);

@@ -1,17 +1,18 @@
 // The boot-loader engine wired to a fake card and a scripted operator, with a loaded file;
-// Run starts a command and waits (in the event loop) until the operation has ended.
+// Run starts a command and turns the event loop on the skipped clock until the operation has
+// ended, so its pauses and time-outs cost no real time.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
+#include "tests/support/ClockSkip.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
 #include "tests/unit/bootloader/FakeBootCard.h"
@@ -60,11 +61,16 @@ public:
     TOperationOutcome Run(void (TBootLoader::*command)() = &TBootLoader::ProgramCommand) {
         boot.SetLinkOptions(link);
         (boot.*command)();
-        QElapsedTimer clock;
-        clock.start();
-        while (!outcome && clock.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!outcome && std::chrono::steady_clock::now() < deadline)
+            Turn();
         return outcome.value_or(TOperationOutcome::Failed);
+    }
+
+    // One turn of the event loop, then the clock 5 ms on.
+    static void Turn() {
+        QCoreApplication::processEvents();
+        SkipMonotonicTime(std::chrono::milliseconds(5));
     }
 
     bool FlashHoldsFile() const { return card.flash == file.image.bytes; }

@@ -16,17 +16,29 @@ TExampleSpec CalibratedExample() {
     s.fileName = QStringLiteral("cal.hex");
     s.firstAddress = 0xC0000;
     s.lastAddress = 0xC3FFF;
+    s.productCode = 11;
     s.pcbNo = 1022;
     s.skipAreas = {{0xC2000, 0xC201F}, {0xC3000, 0xC30FF}};
     s.calibLength = 32;
     return s;
 }
 
+// The sum the checksum must be, written out plainly: every byte from six past the start up
+// to the top, but those in the two skip areas.
+uint32_t PlainSum(const ProgramImage& image) {
+    uint32_t sum = 0;
+    for (int a = 0xC0006; a <= 0xFFFFF; ++a)
+        if (!(a >= 0xC2000 && a <= 0xC201F) && !(a >= 0xC3000 && a <= 0xC30FF))
+            sum += image.bytes[static_cast<size_t>(a)];
+    return sum;
+}
+
 TEST(FileChecksum, SkipAreasAndHeaderBytesAreLeftOut) {
-    ProgramImage image = BuildExampleImage(CalibratedExample());
+    const ProgramImage image = BuildExampleImage(CalibratedExample());
     const ProductInfo info = DecodeProductInfo(image.blockCopy, image.layout);
     const uint32_t base = ComputeFileChecksum(image, info);
-    EXPECT_EQ(base, ReadStoredFileChecksum(image));
+    EXPECT_EQ(base, PlainSum(image));
+    EXPECT_EQ(ReadStoredFileChecksum(image), PlainSum(image));
 
     struct Case {
         int address;
@@ -40,11 +52,10 @@ TEST(FileChecksum, SkipAreasAndHeaderBytesAreLeftOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         ProgramImage changed = image;
-        const uint8_t old = changed.bytes[static_cast<size_t>(c.address)];
-        changed.bytes[static_cast<size_t>(c.address)] = static_cast<uint8_t>(old - 1);
-        const uint32_t expected = c.counted ? base - 1 : base;
-        if (old == 0)
-            continue; // a wrap would make the difference 255; choose another byte then
+        uint8_t& byte = changed.bytes[static_cast<size_t>(c.address)];
+        const uint8_t old = byte;
+        byte = static_cast<uint8_t>(old ^ 0x5A);
+        const uint32_t expected = c.counted ? base - old + byte : base;
         EXPECT_EQ(ComputeFileChecksum(changed, info), expected);
     }
 }

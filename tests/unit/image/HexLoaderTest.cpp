@@ -50,7 +50,8 @@ TEST(HexLoader, FailureTable) {
         {"no colon", "X" + good.mid(1) + "\n" + kEof, lsNotLoaded, "error", "Invalid file record identifier"},
         {"bad checksum", good.left(good.size() - 2) + "00\n" + kEof, lsNotLoaded, "error",
          "Invalid file record identifier"},
-        {"ten characters", ":00000001F\n" + kEof, lsNotLoaded, "error", "Invalid file record identifier"},
+        // Odd, hex and its own checksum right: only its length fails it.
+        {"nine characters", ":00000000\n" + kEof, lsNotLoaded, "error", "Invalid file record identifier"},
         // Count says 3 bytes, two are there; the line's own checksum is right.
         {"count mismatch", ":031000000102EA\n" + kEof, lsBadRecord, "plain", "Invalid file record identifier"},
         {"data beyond the image", Upper(0x000F) + "\n" + Data(0xFFFE, "\x01\x02\x03\x04") + "\n" + kEof,
