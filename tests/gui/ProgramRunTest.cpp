@@ -60,16 +60,6 @@ struct TSimWindow {
 
 const QStringList kFastChip{"--mode", "chip", "--no-line-timing", "--fast-busy"};
 
-// The card in for service runs an older build of the example, so that a write shows.
-std::vector<uint8_t> OlderBuild(const QString& exampleName) {
-    for (TExampleSpec spec : BundledExamples())
-        if (spec.fileName == exampleName) {
-            spec.seed += 100;
-            return BuildExampleImage(spec).bytes;
-        }
-    return {};
-}
-
 } // namespace
 
 class ProgramRunTest : public QObject {
@@ -210,17 +200,9 @@ private slots:
     // second piece while the operator still reads it. Nothing may go on behind the box.
     void LateReplyBehindNoResponseMovesNothing() {
         const QString firmware = ExamplePath(QStringLiteral("controller-16k.hex"));
-        TSettingsSandbox settings;
-        TSimProcess sim;
-        const std::vector<uint8_t> older = OlderBuild(QStringLiteral("controller-16k.hex"));
-        QVERIFY(!older.empty());
-        sim.Preload(older);
-        QVERIFY(sim.Start(kFastChip + QStringList{"--split", "read@1:2:11000"}));
-        WriteComPortPath(sim.SlavePath());
-        TMainForm form(QStringList{firmware});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.ignoreUsbMItem->setChecked(true);
+        TSimWindow w;
+        QVERIFY(w.Start(firmware, kFastChip + QStringList{"--split", "read@1:2:11000"}));
+        TMainForm& form = *w.form;
 
         QStringList statusWhileOpen;
         int progressMoves = 0;
@@ -245,8 +227,9 @@ private slots:
         QCOMPARE(progressMoves, 0);
         QVERIFY(form.isVisible());
         QVERIFY(form.programToolButton->isEnabled());
-        QCOMPARE(sim.WaitForExit(), 0);
-        const QByteArray flash = sim.Flash();
+        QCOMPARE(w.sim.WaitForExit(), 0);
+        const QByteArray flash = w.sim.Flash();
+        const std::vector<uint8_t> older = OlderBuildOf(firmware);
         QVERIFY(std::equal(older.begin(), older.end(), flash.begin(), flash.end(),
                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
     }
