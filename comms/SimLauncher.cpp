@@ -22,11 +22,11 @@ TSimLauncher::TSimLauncher(QObject* parent) : QObject(parent) {
     connect(&process_, &QProcess::readyReadStandardOutput, this, &TSimLauncher::ReadReadyLine);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            Fail(QStringLiteral("cannot start the simulated card (%1): %2")
+            Fail(QStringLiteral("Cannot start the simulated card (%1): %2")
                      .arg(Program(), process_.errorString()));
     });
     connect(&process_, &QProcess::finished, this, [this] {
-        Fail(QStringLiteral("the simulated card did not start: %1")
+        Fail(QStringLiteral("The simulated card did not start: %1")
                  .arg(QString::fromLocal8Bit(process_.readAllStandardError()).trimmed()));
     });
 }
@@ -57,7 +57,7 @@ void TSimLauncher::Start(const QString& mode, const std::vector<uint8_t>& flash,
                          const QStringList& arguments) {
     stage_ = TStage::Starting;
     if (!dir_.isValid()) {
-        Fail(QStringLiteral("cannot create a temporary folder for the simulated card"));
+        Fail(QStringLiteral("Cannot create a temporary folder for the simulated card"));
         return;
     }
     const QString preload = dir_.filePath(QStringLiteral("flash.bin"));
@@ -65,7 +65,7 @@ void TSimLauncher::Start(const QString& mode, const std::vector<uint8_t>& flash,
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char*>(flash.data()), static_cast<qint64>(flash.size())) !=
             static_cast<qint64>(flash.size())) {
-        Fail(QStringLiteral("cannot write %1").arg(preload));
+        Fail(QStringLiteral("Cannot write %1").arg(preload));
         return;
     }
     file.close();
@@ -81,7 +81,7 @@ bool TSimLauncher::StartAndWait(const QString& mode, const std::vector<uint8_t>&
         while (stage_ == TStage::Starting && process_.waitForReadyRead(kStartMs)) {
         }
     if (stage_ == TStage::Starting)
-        Fail(QStringLiteral("the simulated card did not start: %1")
+        Fail(QStringLiteral("The simulated card did not start: %1")
                  .arg(QString::fromLocal8Bit(process_.readAllStandardError()).trimmed()));
     error = error_;
     return stage_ == TStage::Running;
@@ -92,7 +92,7 @@ void TSimLauncher::ReadReadyLine() {
         return;
     const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
     if (!line.startsWith(QLatin1String("READY "))) {
-        Fail(QStringLiteral("the simulated card said: %1").arg(line));
+        Fail(QStringLiteral("The simulated card said: %1").arg(line));
         return;
     }
     slavePath_ = line.mid(6);

@@ -188,7 +188,7 @@ private slots:
         w.form->programToolButton->trigger();
         QVERIFY(WaitFor([&] { return answers.seen.size() == 1 && !w.form->Locked(); }));
         QCOMPARE(answers.seen[0].title, QStringLiteral("Error"));
-        QVERIFY2(answers.seen[0].text.startsWith(QStringLiteral("cannot start the simulated card")),
+        QVERIFY2(answers.seen[0].text.startsWith(QStringLiteral("Cannot start the simulated card")),
                  qPrintable(answers.seen[0].text));
         QVERIFY(w.form->programToolButton->isEnabled());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
