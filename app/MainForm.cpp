@@ -52,6 +52,7 @@ TMainForm::TMainForm(const QStringList& parameters, QWidget* parent)
     InitWindowResources();
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/ProgramChip.png")));
+    setAcceptDrops(true); // a firmware file dropped on the window opens as with "&Open..."
     CreateMenus();
     CreateToolBar();
     CreateContent();
@@ -99,7 +100,7 @@ void TMainForm::CreateMenus() {
 
     optionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
     menuItemComPort =
-        optionsMenu->addAction(QStringLiteral("&COM Port..."), this, [this] { comPortDlg->exec(); });
+        optionsMenu->addAction(QStringLiteral("&COM Port..."), this, &TMainForm::ComPortMItemClick);
     menuItemBaudRate =
         optionsMenu->addAction(QStringLiteral("&Baud Rate..."), this, [this] { baudRateDlg->exec(); });
     optionsMenu->addSeparator();
@@ -245,6 +246,12 @@ void TMainForm::CreateStatusBar() {
     progressBar->setFixedWidth(150);
     progressBar->setRange(0, 6);
     progressBar->setValue(0);
+    // A training run must never pass for a real one.
+    simulatedCardLabel = new QLabel(QStringLiteral("Simulated card"), bar);
+    simulatedCardLabel->setStyleSheet(QStringLiteral("color: #b35900; font-weight: bold"));
+    simulatedCardLabel->setToolTip(QStringLiteral("Operations run against a simulated card, not a panel"));
+    simulatedCardLabel->hide();
+    bar->addPermanentWidget(simulatedCardLabel);
     bar->addPermanentWidget(progressBar);
 }
 
@@ -264,12 +271,14 @@ void TMainForm::CreateEngines() {
         [this] { bootLoader->PortTriggerOutbuffFree(); },
         [this](const QString& reason) { bootLoader->PortLinkLost(reason); });
     bootLoader = new TBootLoader(programFile, *comms, *this, this);
+    connect(bootLoader, &TBootLoader::OperationEnded, this, &TMainForm::EndSimulatedCard);
 }
 
 void TMainForm::CreateDialogs() {
     hexFileViewerDlg = new THexFileViewerDlg(this);
     hexFileViewerDlg->SetImage(&programFile.image);
     comPortDlg = new TComPortDlg(this);
+    simulatedCardLabel->setVisible(comPortDlg->Choice().Simulated());
     baudRateDlg = new TBaudRateDlg(this);
     idCodeDlg = new TIdCodeDlg(this);
     aboutForm = new TAboutForm(this);

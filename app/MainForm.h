@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -33,6 +34,7 @@ class TIdCodeDlg;
 class TMessageForm;
 class TPortBackend;
 class TSerialUsbComms;
+class TSimLauncher;
 class TSimpleIdCodeDlg;
 class TSubSystemSelectDlg;
 class TUsbDeviceLayer;
@@ -94,6 +96,9 @@ public:
 
     // Asks for a file to open; the standard open dialog unless a test says otherwise.
     std::function<QString()> askOpenFileName;
+    // Called before a simulated card starts, with its flash (the loaded image) and its flashsim
+    // options: tests add a dump file and faster timing, or make the card differ from the file.
+    std::function<void(std::vector<uint8_t>& flash, QStringList& arguments)> prepareSimCard;
 
     TProgramFile programFile;
     TCommandLineState commandLine;
@@ -140,6 +145,7 @@ public:
     TAnimate* eraseAnimate = nullptr;
     QLabel* statusLabel = nullptr;
     QLabel* ignoreUsbLabel = nullptr;
+    QLabel* simulatedCardLabel = nullptr; // shown while the port is the simulated card
     QProgressBar* progressBar = nullptr;
     // Dialogs, created once in this order and kept for the whole run.
     THexFileViewerDlg* hexFileViewerDlg = nullptr;
@@ -162,6 +168,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
@@ -180,7 +188,13 @@ private:
     void ShowCalibrationRepaired(uint32_t fileChecksumBefore);
     void UpdateEngineerControls();
     TLinkOptions CurrentLinkOptions() const;
-    void PrepareOperation();
+    void PrepareOperation(const TLinkOptions& link);
+    // Runs one of the engine's commands over the chosen port: at once, or, for the simulated
+    // card, once a card of its own for this operation has started.
+    void RunOperation(const std::function<void()>& command);
+    void StartSimulatedCard(TLinkOptions link, const std::function<void()>& command);
+    void EndSimulatedCard();
+    void ComPortMItemClick();
 
     QStringList parameters_;
     bool minimised_ = false;
@@ -193,4 +207,5 @@ private:
     std::unique_ptr<TPortBackend> serialPort_;
     std::unique_ptr<TUsbDeviceLayer> usbLayer_;
     std::unique_ptr<TPortBackend> usbPort_;
+    TSimLauncher* simCard_ = nullptr; // the running operation's simulated card
 };

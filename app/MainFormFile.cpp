@@ -11,10 +11,14 @@
 #include "image/HexFileViewerDlg.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -26,6 +30,19 @@ void SetRepairLabel(QLabel* label, const QString& text, bool repaired) {
 
 bool HasCalibrationArea(const ProductInfo& info) {
     return info.flashAware && info.qtySkipAreas > 0 && info.skip1Calib && info.calibLength > 0;
+}
+
+// The one local file of a drop when it is firmware: a HEX file, or a name the loader takes as a
+// raw image ("bin" at the end); empty for anything else.
+QString DroppedFirmware(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1 ||
+        !mime->urls().first().isLocalFile())
+        return {};
+    const QString path = mime->urls().first().toLocalFile();
+    const QString name = QFileInfo(path).fileName();
+    const bool firmware = name.endsWith(QStringLiteral(".hex"), Qt::CaseInsensitive) ||
+                          name.endsWith(QStringLiteral("bin"), Qt::CaseSensitive);
+    return firmware && QFileInfo(path).isFile() ? path : QString();
 }
 
 } // namespace
@@ -122,6 +139,20 @@ void TMainForm::MenuItemOpenClick() {
     OpenProgramFile(fileName);
 }
 
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!locked_ && !DroppedFirmware(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString fileName = DroppedFirmware(event->mimeData());
+    if (locked_ || fileName.isEmpty())
+        return;
+    event->acceptProposedAction();
+    commandLine.idGiven = false;
+    OpenProgramFile(fileName);
+}
+
 void TMainForm::MenuItemMRUFClick(QAction* item) {
     if (locked_)
         return;
@@ -206,31 +237,34 @@ TLinkOptions TMainForm::CurrentLinkOptions() const {
     return options;
 }
 
-void TMainForm::PrepareOperation() {
-    bootLoader->SetLinkOptions(CurrentLinkOptions());
+void TMainForm::PrepareOperation(const TLinkOptions& link) {
+    bootLoader->SetLinkOptions(link);
     std::optional<TIdCode> commandLineId;
     if (commandLine.idGiven)
         commandLineId = commandLine.idBytes;
     bootLoader->SetCommandLineId(commandLineId);
 }
 
-void TMainForm::ProgramToolButtonClick() {
+void TMainForm::RunOperation(const std::function<void()>& command) {
     if (locked_ || !programFile.programmingActionsOn)
         return;
-    PrepareOperation();
-    bootLoader->ProgramCommand();
+    const TLinkOptions link = CurrentLinkOptions();
+    if (link.port.Simulated()) {
+        StartSimulatedCard(link, command);
+        return;
+    }
+    PrepareOperation(link);
+    command();
+}
+
+void TMainForm::ProgramToolButtonClick() {
+    RunOperation([this] { bootLoader->ProgramCommand(); });
 }
 
 void TMainForm::EraseToolButtonClick() {
-    if (locked_ || !programFile.programmingActionsOn)
-        return;
-    PrepareOperation();
-    bootLoader->EraseCommand();
+    RunOperation([this] { bootLoader->EraseCommand(); });
 }
 
 void TMainForm::ReadChipToolButtonClick() {
-    if (locked_ || !programFile.programmingActionsOn)
-        return;
-    PrepareOperation();
-    bootLoader->ReadChipCommand();
+    RunOperation([this] { bootLoader->ReadChipCommand(); });
 }

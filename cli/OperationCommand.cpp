@@ -10,11 +10,11 @@
 #include "app/CommandLine.h"
 #include "bootloader/BootLoader.h"
 #include "cli/Commands.h"
-#include "cli/SimLauncher.h"
 #include "cli/TerminalUi.h"
 #include "comms/FtdiDeviceLayer.h"
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
+#include "comms/SimLauncher.h"
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
 #include "image/ProgramFile.h"
@@ -94,12 +94,7 @@ QString ParseArgs(const QStringList& args, TOperationArgs& a) {
 }
 
 QString SimMode(const QString& port, const TProgramFile& file) {
-    if (port != QLatin1String("sim"))
-        return port.mid(4);
-    if (file.image.layout == mlSubSystem)
-        return QStringLiteral("subsys");
-    return file.fileInfo.programMode == 1 || file.fileInfo.programMode == 2 ? QStringLiteral("basecard")
-                                                                            : QStringLiteral("chip");
+    return port == kSimulatedPort ? SimCardMode(file.image.layout, file.fileInfo.programMode) : port.mid(4);
 }
 
 int ExitCodeOf(TOperationOutcome outcome) {
@@ -156,16 +151,19 @@ int RunOperation(OperationKind kind, const QStringList& args) {
     }
 
     TLinkOptions link = StoredLinkOptions();
+    // The window's "Simulated card", stored as the port, is the same as "--port sim".
+    if (a.port.isEmpty() && link.port.Simulated())
+        a.port = kSimulatedPort;
     TSimLauncher sim;
     if (a.port == QLatin1String("usb")) {
         link.usbOnly = true;
-    } else if (a.port == QLatin1String("sim") || a.port.startsWith(QLatin1String("sim:"))) {
+    } else if (a.port == kSimulatedPort || a.port.startsWith(QLatin1String("sim:"))) {
         const QString mode = SimMode(a.port, file);
         if (mode != QLatin1String("chip") && mode != QLatin1String("basecard") && mode != QLatin1String("subsys"))
             return UsageError(kind, QStringLiteral("--port sim takes sim, sim:chip, sim:basecard or sim:subsys"));
         QString error;
         // The simulated card already runs this firmware, as a card in for service does.
-        if (!sim.Start(mode, file.image.bytes, error)) {
+        if (!sim.StartAndWait(mode, file.image.bytes, error)) {
             ui.ShowMessageForm(mkError, error);
             return Result(ui, kind, exLinkError);
         }

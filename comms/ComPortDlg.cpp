@@ -29,12 +29,14 @@ TComPortDlg::TComPortDlg(QWidget* parent, std::function<QList<TComPortItem>()> p
     FillList();
 }
 
-// Each COM entry carries its number; the device path entry carries the path.
+// Each COM entry carries its number; the simulated card and the device path entries carry the
+// path they store.
 void TComPortDlg::FillList() {
     portCombo->clear();
     for (const TComPortItem& item : portList_())
         portCombo->addItem(item.name, item.number);
-    if (!storedPath_.isEmpty())
+    portCombo->addItem(QStringLiteral("Simulated card"), kSimulatedPort);
+    if (!storedPath_.isEmpty() && storedPath_ != kSimulatedPort)
         portCombo->addItem(storedPath_, storedPath_);
     portCombo->setCurrentIndex(storedPath_.isEmpty() ? portCombo->findData(storedPort_)
                                                      : portCombo->findData(storedPath_));
@@ -52,6 +54,7 @@ void TComPortDlg::OKBtnClick() {
         return;
     if (chosen.typeId() == QMetaType::QString) {
         storedPath_ = chosen.toString();
+        WriteComPortPath(storedPath_);
     } else {
         // Picking a COM port goes back to the operator's ordinary choice.
         storedPort_ = chosen.toInt();

@@ -1,6 +1,7 @@
 // "Communications Port Selection": the PC serial port for the RS-232 link, kept in the
-// settings. A device path stored instead of a COM number (a simulated card's pty, a by-id
-// link) is offered as one more entry.
+// settings. After the COM ports comes "Simulated card", stored as the port word "sim", for
+// practice without a card; a device path stored instead of a COM number (a by-id link, a
+// simulator's pty) is offered as one more entry.
 #pragma once
 
 #include "comms/ComPorts.h"
@@ -20,7 +21,7 @@ public:
     explicit TComPortDlg(QWidget* parent = nullptr,
                          std::function<QList<TComPortItem>()> portList = ComPortList);
 
-    // What the next operation opens.
+    // What the next operation opens; a choice made here counts from the next operation on.
     TSerialPortChoice Choice() const { return {storedPort_, storedPath_}; }
     void FillList();
 

@@ -23,11 +23,17 @@ struct TLinkState {
     bool portReady = false;  // nothing is sent or received while false
 };
 
+// The port word that stands for a simulated card, in the settings and on the command line.
+inline const QString kSimulatedPort = QStringLiteral("sim");
+
 // The RS-232 port to open: the stored COM number, or a device named directly (a pty, a
-// by-id link), which then takes its place.
+// by-id link), which then takes its place. A front end replaces kSimulatedPort with the pty
+// of a simulated card it starts for the operation.
 struct TSerialPortChoice {
     int32_t comPort = 1;
     QString devicePath;
+
+    bool Simulated() const { return devicePath == kSimulatedPort; }
 };
 
 // False, after telling the operator, when no interface can be used. ignoreUsbPorts: the

@@ -2,7 +2,9 @@
 // directly connected: what ends up in the card's flash, and what the operator is told.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include "tests/e2e/OperationRun.h"
 #include "tests/support/RunProcess.h"
@@ -234,10 +236,29 @@ TEST(ChipCli, SimPortStartsASimulatedCardRunningTheFile) {
     TTempFiles files;
     const QString hex =
         files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(SmallControllerSpec(2))));
-    const TProcessResult r = RunProcess(QStringLiteral(FLASHPROG_CLI), {"program", hex, "--port", "sim", "--yes"}, 60000);
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(r.err.contains("Programming Complete")) << r.err.constData();
-    EXPECT_TRUE(r.err.contains("page 3 of 3")) << r.err.constData();
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    // Given on the command line, or stored by the window as its "Simulated card".
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored as the port" : "--port sim");
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        QStringList args{"program", hex, "--yes"};
+        if (stored) {
+            QFile ini(config.filePath(QStringLiteral("Norlacor.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[Settings]\nComPortPath=sim\n");
+        } else {
+            args << "--port" << "sim";
+        }
+        const TProcessResult r = RunProcess(QStringLiteral(FLASHPROG_CLI), args, 60000);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("Programming Complete")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("page 3 of 3")) << r.err.constData();
+    }
+    if (configHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", configHome);
 }
 
 } // namespace

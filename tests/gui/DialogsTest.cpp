@@ -185,7 +185,32 @@ private slots:
         QVERIFY(dlg.Choice().devicePath.isEmpty());
         QVERIFY(ReadComPortPath().isEmpty());
         dlg.FillList();
-        QCOMPARE(dlg.portCombo->count(), 2);
+        QCOMPARE(dlg.portCombo->count(), 3);
+        QCOMPARE(dlg.portCombo->itemText(2), QStringLiteral("Simulated card"));
+    }
+
+    void ComPortDialogOffersTheSimulatedCard() {
+        TSettingsSandbox settings;
+        TComPortDlg dlg(nullptr, [] { return Ports({1, 2}); });
+        QVERIFY(!dlg.Choice().Simulated());
+        QTimer::singleShot(0, &dlg, [&] {
+            QCOMPARE(dlg.portCombo->currentText(), QStringLiteral("COM1"));
+            QCOMPARE(dlg.portCombo->itemText(dlg.portCombo->count() - 1), QStringLiteral("Simulated card"));
+            dlg.portCombo->setCurrentIndex(dlg.portCombo->count() - 1);
+            SaveScreenshot(&dlg, QStringLiteral("com-port-simulated"));
+            ClickButton(&dlg, QStringLiteral("OK"));
+        });
+        dlg.exec();
+        // Stored as the command line's port word, and in use without a restart.
+        QVERIFY(dlg.Choice().Simulated());
+        QCOMPARE(ReadComPortPath(), QStringLiteral("sim"));
+        QCOMPARE(dlg.Choice().comPort, 1);
+
+        // The next start finds it selected, once.
+        TComPortDlg again(nullptr, [] { return Ports({1, 2}); });
+        QVERIFY(again.Choice().Simulated());
+        QCOMPARE(again.portCombo->currentText(), QStringLiteral("Simulated card"));
+        QCOMPARE(again.portCombo->count(), 3);
     }
 
     void BaudRateDialogClampsAndStores() {
