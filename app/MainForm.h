@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Mruf.h"
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "image/ProgramFile.h"
 
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 // slave programming, in up to four lines with a picture of the board.
 #pragma once
 
-#include "app/Instructions.h"
+#include "operator/Instructions.h"
 
 #include <QDialog>
 #include <array>

@@ -4,7 +4,7 @@
 // construct it, forward the commands, and implement the operator interface it reports through.
 #pragma once
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "bootloader/BootState.h"
 #include "comms/ConnectionSetup.h"
 #include "image/Compatibility.h"

@@ -1,6 +1,6 @@
 #include "cli/TerminalUi.h"
 
-#include "app/Instructions.h"
+#include "operator/Instructions.h"
 #include "cli/ProductView.h"
 #include "subsystem/SubSystemSelect.h"
 

@@ -3,7 +3,7 @@
 // event is also one JSON object a line on stdout.
 #pragma once
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "cli/ProgressView.h"
 
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "comms/ConnectionSetup.h"
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProductInfo.h"
 

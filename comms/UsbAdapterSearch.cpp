@@ -1,6 +1,6 @@
 #include "comms/UsbAdapterSearch.h"
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "comms/UsbDeviceLayer.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "image/ProductInfo.h"
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 
 #include <algorithm>
 

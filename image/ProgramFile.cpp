@@ -1,6 +1,6 @@
 #include "image/ProgramFile.h"
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "image/Checksums.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "image/HexText.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // the ways an operation ends.
 #pragma once
 
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 #include "image/Compatibility.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // chosen by PCB number, the picture or its placeholder, the button layout, and the plain
 // boxes shown for boards without an instruction text.
 #include "GuiTestSupport.h"
-#include "app/Instructions.h"
+#include "operator/Instructions.h"
 #include "app/MainForm.h"
 #include "app/MessageForm.h"
 #include "app/UserFlashDlg.h"

@@ -2,8 +2,8 @@
 // script (or OK when the script has run out).
 #pragma once
 
-#include "app/Instructions.h"
-#include "app/OperatorUi.h"
+#include "operator/Instructions.h"
+#include "operator/OperatorUi.h"
 #include "image/ProductInfo.h"
 #include "subsystem/SubSystemSelect.h"
 

@@ -1,4 +1,4 @@
-#include "app/Instructions.h"
+#include "operator/Instructions.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "app/OperatorUi.h"
+#include "operator/OperatorUi.h"
 
-#include "app/Instructions.h"
+#include "operator/Instructions.h"
 
 namespace {
 
