@@ -266,10 +266,7 @@ void TMainForm::CreateEngines() {
     serialPort_ = std::make_unique<TSerialPortBackend>();
     usbLayer_ = std::make_unique<TFtdiDeviceLayer>(kKitVendorId, kKitProductId);
     usbPort_ = std::make_unique<TUsbPortBackend>(*usbLayer_, *this);
-    comms = std::make_unique<TSerialUsbComms>(
-        serialPort_.get(), usbPort_.get(), [this](uint16_t count) { bootLoader->PortTriggerAvail(count); },
-        [this] { bootLoader->PortTriggerOutbuffFree(); },
-        [this](const QString& reason) { bootLoader->PortLinkLost(reason); });
+    comms = std::make_unique<TSerialUsbComms>(serialPort_.get(), usbPort_.get());
     bootLoader = new TBootLoader(programFile, *comms, *this, this);
     connect(bootLoader, &TBootLoader::OperationEnded, this, &TMainForm::EndSimulatedCard);
 }

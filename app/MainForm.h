@@ -39,7 +39,7 @@ class TSimpleIdCodeDlg;
 class TSubSystemSelectDlg;
 class TUsbDeviceLayer;
 class TUserFlashDlg;
-struct TLinkOptions;
+struct TOperationRequest;
 
 class TMainForm : public QMainWindow, public TOperatorUi {
     Q_OBJECT
@@ -91,8 +91,6 @@ public:
     bool Minimised() const override { return minimised_; }
     void SetApplicationTitle(const QString& title) override;
     void CloseProgram() override;
-    bool ShowBootVersionChecked() const override;
-    bool UseRecoveryIdCodeChecked() const override;
 
     // Asks for a file to open; the standard open dialog unless a test says otherwise.
     std::function<QString()> askOpenFileName;
@@ -187,12 +185,11 @@ private:
     void ShowFileChecksumRepaired();
     void ShowCalibrationRepaired(uint32_t fileChecksumBefore);
     void UpdateEngineerControls();
-    TLinkOptions CurrentLinkOptions() const;
-    void PrepareOperation(const TLinkOptions& link);
-    // Runs one of the engine's commands over the chosen port: at once, or, for the simulated
-    // card, once a card of its own for this operation has started.
-    void RunOperation(const std::function<void()>& command);
-    void StartSimulatedCard(TLinkOptions link, const std::function<void()>& command);
+    TOperationRequest CurrentRequest() const;
+    // Runs an operation over the chosen port: at once, or, for the simulated card, once a card
+    // of its own for this operation has started.
+    void RunOperation(OperationKind kind);
+    void StartSimulatedCard(OperationKind kind, TOperationRequest request);
     void EndSimulatedCard();
     void ComPortMItemClick();
 

@@ -229,42 +229,38 @@ void TMainForm::MenuItemHexFileClick() {
     hexFileViewerDlg->exec();
 }
 
-TLinkOptions TMainForm::CurrentLinkOptions() const {
-    TLinkOptions options;
-    options.port = comPortDlg->Choice();
-    options.baudIndex = baudRateDlg->SpeedIndex();
-    options.ignoreUsbPorts = ignoreUsbMItem->isChecked();
-    return options;
-}
-
-void TMainForm::PrepareOperation(const TLinkOptions& link) {
-    bootLoader->SetLinkOptions(link);
-    std::optional<TIdCode> commandLineId;
+// The dialogs' port and speed, the menus' options and the command line's ID code.
+TOperationRequest TMainForm::CurrentRequest() const {
+    TOperationRequest request;
+    request.link.port = comPortDlg->Choice();
+    request.link.baudIndex = baudRateDlg->SpeedIndex();
+    request.link.ignoreUsbPorts = ignoreUsbMItem->isChecked();
     if (commandLine.idGiven)
-        commandLineId = commandLine.idBytes;
-    bootLoader->SetCommandLineId(commandLineId);
+        request.commandLineId = commandLine.idBytes;
+    request.showBootVersion = showBootVersionMItem->isChecked();
+    request.useRecoveryIdCode = idCodeMItem->isChecked();
+    return request;
 }
 
-void TMainForm::RunOperation(const std::function<void()>& command) {
+void TMainForm::RunOperation(OperationKind kind) {
     if (locked_ || !programFile.programmingActionsOn)
         return;
-    const TLinkOptions link = CurrentLinkOptions();
-    if (link.port.Simulated()) {
-        StartSimulatedCard(link, command);
+    const TOperationRequest request = CurrentRequest();
+    if (request.link.port.Simulated()) {
+        StartSimulatedCard(kind, request);
         return;
     }
-    PrepareOperation(link);
-    command();
+    bootLoader->Run(kind, request);
 }
 
 void TMainForm::ProgramToolButtonClick() {
-    RunOperation([this] { bootLoader->ProgramCommand(); });
+    RunOperation(okProgram);
 }
 
 void TMainForm::EraseToolButtonClick() {
-    RunOperation([this] { bootLoader->EraseCommand(); });
+    RunOperation(okErase);
 }
 
 void TMainForm::ReadChipToolButtonClick() {
-    RunOperation([this] { bootLoader->ReadChipCommand(); });
+    RunOperation(okReadInfo);
 }

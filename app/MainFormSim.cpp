@@ -16,7 +16,7 @@ void TMainForm::ComPortMItemClick() {
 }
 
 // The card starts without blocking the window, which stays locked meanwhile.
-void TMainForm::StartSimulatedCard(TLinkOptions link, const std::function<void()>& command) {
+void TMainForm::StartSimulatedCard(OperationKind kind, TOperationRequest request) {
     std::vector<uint8_t> flash = programFile.image.bytes;
     QStringList arguments;
     if (prepareSimCard)
@@ -24,13 +24,12 @@ void TMainForm::StartSimulatedCard(TLinkOptions link, const std::function<void()
     LockWindowForOperation();
     ShowStatusText(QStringLiteral("Starting the simulated card"));
     simCard_ = new TSimLauncher(this);
-    connect(simCard_, &TSimLauncher::Ready, this, [this, link, command](const QString& slavePath) mutable {
+    connect(simCard_, &TSimLauncher::Ready, this, [this, kind, request](const QString& slavePath) mutable {
         ResetWindowAfterOperation();
-        link.port.devicePath = slavePath;
-        link.ignoreUsbPorts = true;
-        PrepareOperation(link);
+        request.link.port.devicePath = slavePath;
+        request.link.ignoreUsbPorts = true;
         // From the event loop, not from inside the simulator process's signal.
-        QTimer::singleShot(0, this, command);
+        QTimer::singleShot(0, this, [this, kind, request] { bootLoader->Run(kind, request); });
     });
     connect(simCard_, &TSimLauncher::Failed, this, [this](const QString& error) {
         ResetWindowAfterOperation();

@@ -148,11 +148,3 @@ void TMainForm::CloseProgram() {
     locked_ = false;
     close();
 }
-
-bool TMainForm::ShowBootVersionChecked() const {
-    return showBootVersionMItem->isChecked();
-}
-
-bool TMainForm::UseRecoveryIdCodeChecked() const {
-    return idCodeMItem->isChecked();
-}

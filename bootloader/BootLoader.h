@@ -4,10 +4,11 @@
 // construct it, forward the commands, and implement the operator interface it reports through.
 #pragma once
 
-#include "operator/OperatorUi.h"
 #include "bootloader/BootState.h"
 #include "comms/ConnectionSetup.h"
+#include "comms/PortListener.h"
 #include "image/Compatibility.h"
+#include "operator/OperatorUi.h"
 #include "subsystem/SubSystemSelect.h"
 #include "subsystem/SubSystemSession.h"
 #include "subsystem/packet.h"
@@ -27,16 +28,15 @@ constexpr uint8_t kRecoveryIdFill1 = 0xFF;
 constexpr uint8_t kRecoveryIdFill2 = 0x00;
 TIdCode RecoveryIdCode(int which);
 
-// The operator's link choices for an operation: the stored settings, or a run's own.
-struct TLinkOptions {
-    TSerialPortChoice port;
-    int32_t baudIndex = 2;       // the RS-232 boot-loader speed row: 0 9600, 1 19200, 2 38400
-    bool ignoreUsbPorts = false; // the adapter is not looked for; RS-232 is used
-    bool usbOnly = false;        // the adapter or nothing
+// What one operation runs with; the front end gathers it from its settings, its command line
+// and its menus.
+struct TOperationRequest {
+    TLinkOptions link;
+    // The "-ID" code of the command line, which wins over the image's and the recovery codes.
+    std::optional<TIdCode> commandLineId;
+    bool showBootVersion = false;   // Options > "&Show Boot Version"
+    bool useRecoveryIdCode = false; // Options > "&Use Recovery ID Code"
 };
-
-// The choices as the settings hold them.
-TLinkOptions StoredLinkOptions();
 
 // How an operation ended, for callers that need more than the operator was told.
 enum class TOperationOutcome {
@@ -46,32 +46,31 @@ enum class TOperationOutcome {
     LinkError, // no usable interface, the port would not open, no response, the link was lost
 };
 
-class TBootLoader : public QObject, public TSubSystemHost {
+class TBootLoader : public QObject, public TSubSystemHost, public TPortListener {
     Q_OBJECT
 public:
+    // The engine takes the port object's events for as long as it lives.
     TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent = nullptr);
     ~TBootLoader() override;
 
-    // The three commands, each with its confirmation.
-    void ProgramCommand();
-    void EraseCommand();
-    void ReadChipCommand();
-    void StartOperation();
+    // One operation of kind: its confirmation, then the whole run; OperationEnded tells how it
+    // ended, unless another one is running (then nothing happens).
+    void Run(OperationKind kind, const TOperationRequest& request);
+    // The three commands by their names.
+    void ProgramCommand(const TOperationRequest& request) { Run(okProgram, request); }
+    void EraseCommand(const TOperationRequest& request) { Run(okErase, request); }
+    void ReadChipCommand(const TOperationRequest& request) { Run(okReadInfo, request); }
 
     // The port's and the response timer's events.
-    void PortTriggerAvail(uint16_t count);
-    void PortTriggerOutbuffFree();
+    void PortTriggerAvail(uint16_t count) override;
+    void PortTriggerOutbuffFree() override;
     void Timer1Timer();
-    void PortLinkLost(const QString& reason);
+    void PortLinkLost(const QString& reason) override;
 
     // The ending of a completed operation; the sub-system engine finishes through these too.
     void FinishOperation(TMessageKind kind, const QString& text, bool restore) override;
     void CompleteRead() override;
 
-    // The "-ID" code of the command line, which wins over the image's and the recovery codes.
-    void SetCommandLineId(const std::optional<TIdCode>& id) { commandLineId_ = id; }
-    // Link choices that replace the stored settings (for one run of the command line program).
-    void SetLinkOptions(const TLinkOptions& options) { linkOptions_ = options; }
     // The engine that handles images of the sub-system layout (one is made with this engine).
     void AttachSubSystemSession(TSubSystemSession* session) { subSystem_ = session; }
 
@@ -112,6 +111,7 @@ private:
     bool ProceedWithCard(const TPage& chipPage) override;
 
     // The start and the window state driven from here (BootOperations.cpp)
+    void StartOperation();
     bool OpenLink();
     int BootBaudIndex() const;
     void BeginBootSequence();
@@ -156,9 +156,7 @@ private:
     BootState state_;
     SubSystemInfo subSystemInfo_;
     TConnectedChip chip_;
-    std::optional<TIdCode> commandLineId_;
-    std::optional<TLinkOptions> linkOptions_;
-    TLinkOptions link_;
+    TOperationRequest request_;
     TLinkState linkState_;
     bool running_ = false; // between a confirmed command and OperationEnded
     // Set the moment the outcome is decided; from then on nothing on the line is judged.

@@ -2,7 +2,6 @@
 // window state the protocol drives (status text, progress, title, lock and reset).
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
-#include "comms/Settings.h"
 #include "image/ProgramFile.h"
 #include "subsystem/Vestrin.h"
 
@@ -31,15 +30,6 @@ TIdCode RecoveryIdCode(int which) {
     return code;
 }
 
-TLinkOptions StoredLinkOptions() {
-    TLinkOptions options;
-    options.port.comPort = ReadComPort();
-    options.port.devicePath = ReadComPortPath();
-    options.baudIndex = ReadBaudRateIndex();
-    options.ignoreUsbPorts = ReadIgnoreUsbPorts();
-    return options;
-}
-
 TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent)
     : QObject(parent), file_(file), comms_(comms), ui_(ui) {
     for (QTimer* t : {&timer1_, &pauseTimer_, &waitTimer_}) {
@@ -52,6 +42,7 @@ TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi
             WriteCommand();
     });
     subSystem_ = new TVestrin(comms_, file_.image, ui_, *this, this);
+    comms_.SetListener(this);
     connect(&waitTimer_, &QTimer::timeout, this, [this] {
         if (FiredEarly(waitTimer_, waitClock_, waitMs_))
             return;
@@ -60,42 +51,40 @@ TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi
     });
 }
 
-TBootLoader::~TBootLoader() = default;
-
-void TBootLoader::ProgramCommand() {
-    if (running_)
-        return;
-    if (!ui_.ConfirmYesNo(QStringLiteral("Please ensure a full backup of the system is available as the "
-                                         "configuration data will be erased.\n\n"
-                                         "Do you want to continue to FLASH program?"))) {
-        emit OperationEnded(TOperationOutcome::Refused);
-        return;
-    }
-    if (file_.fileInfo.skip1Calib)
-        state_.keepCalibration = true;
-    state_.operationKind = okProgram;
-    StartOperation();
+TBootLoader::~TBootLoader() {
+    comms_.SetListener(nullptr);
 }
 
-void TBootLoader::EraseCommand() {
+void TBootLoader::Run(OperationKind kind, const TOperationRequest& request) {
     if (running_)
         return;
-    state_.operationKind = okErase;
-    if (!ui_.ConfirmYesNo(QStringLiteral("Are you sure you want to erase this CPU ?"))) {
+    // The Erase and Read commands set the kind before they ask; Program only once confirmed.
+    if (kind != okProgram)
+        state_.operationKind = kind;
+    QString question;
+    switch (kind) {
+    case okProgram:
+        question = QStringLiteral("Please ensure a full backup of the system is available as the "
+                                  "configuration data will be erased.\n\n"
+                                  "Do you want to continue to FLASH program?");
+        break;
+    case okErase:
+        question = QStringLiteral("Are you sure you want to erase this CPU ?");
+        break;
+    case okReadInfo:
+        question = QStringLiteral("Are you sure you want to read this CPU ?");
+        break;
+    }
+    if (!ui_.ConfirmYesNo(question)) {
         emit OperationEnded(TOperationOutcome::Refused);
         return;
     }
-    StartOperation();
-}
-
-void TBootLoader::ReadChipCommand() {
-    if (running_)
-        return;
-    state_.operationKind = okReadInfo;
-    if (!ui_.ConfirmYesNo(QStringLiteral("Are you sure you want to read this CPU ?"))) {
-        emit OperationEnded(TOperationOutcome::Refused);
-        return;
+    if (kind == okProgram) {
+        if (file_.fileInfo.skip1Calib)
+            state_.keepCalibration = true;
+        state_.operationKind = okProgram;
     }
+    request_ = request;
     StartOperation();
 }
 
@@ -145,16 +134,16 @@ void TBootLoader::StartOperation() {
 
 // Decides the interface and opens the port; false when the operation cannot start.
 bool TBootLoader::OpenLink() {
-    link_ = linkOptions_.value_or(StoredLinkOptions());
+    const TLinkOptions& link = request_.link;
     linkState_ = TLinkState{};
     const ProductInfo& info = file_.fileInfo;
-    if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link_.ignoreUsbPorts && !link_.usbOnly,
+    if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link.ignoreUsbPorts && !link.usbOnly,
                          linkState_)) {
         Settle(TOperationOutcome::LinkError);
         EndOperation();
         return false;
     }
-    if (link_.usbOnly && linkState_.interfaceKind != ikUsb) {
+    if (link.usbOnly && linkState_.interfaceKind != ikUsb) {
         Settle(TOperationOutcome::LinkError);
         ui_.ShowMessageForm(mkError, QStringLiteral("USB Connection Failed"));
         EndOperation();
@@ -162,7 +151,7 @@ bool TBootLoader::OpenLink() {
     }
     ui_.ClearBootVersionLabel();
     state_.portReady =
-        OpenTargetPort(comms_, ui_, link_.port, file_.image.layout, state_.viaBaseCard, linkState_) &&
+        OpenTargetPort(comms_, ui_, link.port, file_.image.layout, state_.viaBaseCard, linkState_) &&
         comms_.Open();
     if (!state_.portReady) {
         Settle(TOperationOutcome::LinkError);
@@ -176,7 +165,7 @@ bool TBootLoader::OpenLink() {
 
 int TBootLoader::BootBaudIndex() const {
     constexpr int kUsbRow = 2;
-    return linkState_.interfaceKind == ikUsb ? kUsbRow : std::clamp(link_.baudIndex, 0, kUsbRow);
+    return linkState_.interfaceKind == ikUsb ? kUsbRow : std::clamp(request_.link.baudIndex, 0, kUsbRow);
 }
 
 void TBootLoader::BeginBootSequence() {
@@ -209,11 +198,11 @@ void TBootLoader::BeginBootSequence() {
 
 void TBootLoader::ChooseIdCodeInUse() {
     file_.idCodeInUse = file_.imageIdCode;
-    if (commandLineId_) {
-        file_.idCodeInUse = *commandLineId_;
+    if (request_.commandLineId) {
+        file_.idCodeInUse = *request_.commandLineId;
         return;
     }
-    if (!ui_.UseRecoveryIdCodeChecked())
+    if (!request_.useRecoveryIdCode)
         return;
     if (const std::optional<TIdCodeChoice> choice = ui_.ShowIdCodeSelection()) {
         if (*choice == TIdCodeChoice::Recovery2)

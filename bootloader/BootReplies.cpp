@@ -109,7 +109,7 @@ bool TBootLoader::HandleReply() {
     case stReadBootVersion: {
         const QString version = QString::fromLatin1(state_.replyText);
         SetStatusText(version);
-        if (ui_.ShowBootVersionChecked())
+        if (request_.showBootVersion)
             ui_.ShowBootVersionLabel(QStringLiteral("Boot Version = ") + version);
         state_.errorPending = false;
         EnterStep(stIdCheck);

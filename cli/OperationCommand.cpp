@@ -1,12 +1,5 @@
 // flashprog-cli program|erase|read: runs one chip operation through the engine, as the window
 // would, with the terminal as the operator.
-#include <cstdio>
-#include <memory>
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QJsonObject>
-
 #include "app/CommandLine.h"
 #include "bootloader/BootLoader.h"
 #include "cli/Commands.h"
@@ -14,10 +7,17 @@
 #include "comms/FtdiDeviceLayer.h"
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
+#include "comms/Settings.h"
 #include "comms/SimLauncher.h"
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
 #include "image/ProgramFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -190,15 +190,12 @@ int RunOperation(OperationKind kind, const QStringList& args) {
         usbPort = std::make_unique<TUsbPortBackend>(*usbLayer, ui);
     }
     TSerialPortBackend serialPort;
-    TBootLoader* engine = nullptr;
-    TSerialUsbComms comms(
-        &serialPort, usbPort.get(), [&engine](uint16_t count) { engine->PortTriggerAvail(count); },
-        [&engine] { engine->PortTriggerOutbuffFree(); },
-        [&engine](const QString& reason) { engine->PortLinkLost(reason); });
+    TSerialUsbComms comms(&serialPort, usbPort.get());
     TBootLoader boot(file, comms, ui);
-    engine = &boot;
-    boot.SetLinkOptions(link);
-    boot.SetCommandLineId(a.id);
+    TOperationRequest request;
+    request.link = link;
+    request.commandLineId = a.id;
+    request.useRecoveryIdCode = a.recoveryId != 0;
 
     std::optional<TOperationOutcome> outcome;
     QObject::connect(&boot, &TBootLoader::StepEntered, [&ui](int step) {
@@ -213,17 +210,7 @@ int RunOperation(OperationKind kind, const QStringList& args) {
         ui.ShowProgressOnStderr(QStringLiteral("block"), 0);
     else
         ui.ShowProgressOnStderr(QStringLiteral("page"), kPageSize);
-    switch (kind) {
-    case okErase:
-        boot.EraseCommand();
-        break;
-    case okReadInfo:
-        boot.ReadChipCommand();
-        break;
-    default:
-        boot.ProgramCommand();
-        break;
-    }
+    boot.Run(kind, request);
     if (!outcome)
         QCoreApplication::exec();
     comms.SelectPort(pkNone);

@@ -47,8 +47,6 @@ public:
     bool Minimised() const override { return false; }
     void SetApplicationTitle(const QString&) override {}
     void CloseProgram() override {}
-    bool ShowBootVersionChecked() const override { return false; }
-    bool UseRecoveryIdCodeChecked() const override { return recoveryId != 0; }
 
 protected:
     // Asks on the terminal; --yes answers yes, and without a terminal the answer is no.

@@ -36,6 +36,14 @@ struct TSerialPortChoice {
     bool Simulated() const { return devicePath == kSimulatedPort; }
 };
 
+// The operator's link choices for an operation, from the settings or a run's own options.
+struct TLinkOptions {
+    TSerialPortChoice port;
+    int32_t baudIndex = 2;       // the RS-232 boot-loader speed row: 0 9600, 1 19200, 2 38400
+    bool ignoreUsbPorts = false; // the adapter is not looked for; RS-232 is used
+    bool usbOnly = false;        // the adapter or nothing
+};
+
 // False, after telling the operator, when no interface can be used. ignoreUsbPorts: the
 // adapter is not looked for and RS-232 counts as available whatever the file says.
 bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo& fileInfo, bool viaBaseCard,

@@ -1,14 +1,13 @@
 #include "comms/SerialUsbComms.h"
 
-#include <QObject>
-
 #include "comms/PortBackend.h"
+#include "comms/PortListener.h"
 #include "comms/UsbAdapterSearch.h"
 
-TSerialUsbComms::TSerialUsbComms(TPortBackend* serialPort, TPortBackend* usbPort, TAvailHandler onAvail,
-                                 TOutFreeHandler onOutFree, TLinkLostHandler onLinkLost)
-    : serial_(serialPort), usb_(usbPort), onAvail_(std::move(onAvail)), onOutFree_(std::move(onOutFree)),
-      onLinkLost_(std::move(onLinkLost)), receiver_(std::make_unique<QObject>()) {}
+#include <QObject>
+
+TSerialUsbComms::TSerialUsbComms(TPortBackend* serialPort, TPortBackend* usbPort)
+    : serial_(serialPort), usb_(usbPort), receiver_(std::make_unique<QObject>()) {}
 
 // Destroying the receiver detaches the handlers from both ports; the ports stay as they are.
 TSerialUsbComms::~TSerialUsbComms() = default;
@@ -110,16 +109,16 @@ PortKind TSerialUsbComms::SelectPort(PortKind kind) {
     }
     if (TPortBackend* port = PortOf(kind)) {
         QObject::connect(port, &TPortBackend::TriggerAvail, receiver_.get(), [this](uint16_t count) {
-            if (onAvail_)
-                onAvail_(count);
+            if (listener_)
+                listener_->PortTriggerAvail(count);
         });
         QObject::connect(port, &TPortBackend::TriggerOutbuffFree, receiver_.get(), [this] {
-            if (onOutFree_)
-                onOutFree_();
+            if (listener_)
+                listener_->PortTriggerOutbuffFree();
         });
         QObject::connect(port, &TPortBackend::LinkLost, receiver_.get(), [this](const QString& reason) {
-            if (onLinkLost_)
-                onLinkLost_(reason);
+            if (listener_)
+                listener_->PortLinkLost(reason);
         });
     }
     selected_ = kind;

@@ -3,13 +3,11 @@
 // selected. Events reach the handlers on the main thread only.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <stdexcept>
-
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 enum PortKind : uint8_t { pkNone = 0, pkSerial = 1, pkUsb = 2 };
 
@@ -22,23 +20,18 @@ public:
 
 class QObject;
 class TPortBackend;
+class TPortListener;
 
 class TSerialUsbComms {
 public:
-    // count: the bytes that arrived since the previous report; read exactly that many with GetChar.
-    using TAvailHandler = std::function<void(uint16_t count)>;
-    // An armed output-empty trigger fired: every queued byte has left the port.
-    using TOutFreeHandler = std::function<void()>;
-    // The open port failed outside opening (adapter unplugged, pty closed). The port is
-    // already closed when this runs; the text says what happened.
-    using TLinkLostHandler = std::function<void(const QString& reason)>;
-
     // Either backend may be null (that kind then cannot be selected). Not owned.
-    TSerialUsbComms(TPortBackend* serialPort, TPortBackend* usbPort, TAvailHandler onAvail,
-                    TOutFreeHandler onOutFree, TLinkLostHandler onLinkLost = {});
+    TSerialUsbComms(TPortBackend* serialPort, TPortBackend* usbPort);
     ~TSerialUsbComms();
     TSerialUsbComms(const TSerialUsbComms&) = delete;
     TSerialUsbComms& operator=(const TSerialUsbComms&) = delete;
+
+    // The engine the selected port's events go to; null: they are dropped.
+    void SetListener(TPortListener* listener) { listener_ = listener; }
 
     void SetOpen(bool open); // throws TPortError when opening fails
     bool Open() const;
@@ -69,9 +62,7 @@ private:
     TPortBackend* serial_;
     TPortBackend* usb_;
     PortKind selected_ = pkNone;
-    TAvailHandler onAvail_;
-    TOutFreeHandler onOutFree_;
-    TLinkLostHandler onLinkLost_;
+    TPortListener* listener_ = nullptr;
     // Context of the connections to the selected port; detaching is disconnecting from it.
     std::unique_ptr<QObject> receiver_;
 };

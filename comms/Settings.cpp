@@ -54,3 +54,12 @@ QString ReadComPortPath() {
 void WriteComPortPath(const QString& path) {
     OpenUserSettings()->setValue(QStringLiteral("ComPortPath"), path);
 }
+
+TLinkOptions StoredLinkOptions() {
+    TLinkOptions options;
+    options.port.comPort = ReadComPort();
+    options.port.devicePath = ReadComPortPath();
+    options.baudIndex = ReadBaudRateIndex();
+    options.ignoreUsbPorts = ReadIgnoreUsbPorts();
+    return options;
+}

@@ -4,11 +4,12 @@
 // a missing value or one that is not a number reads as the default.
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include "comms/ConnectionSetup.h"
 
 #include <QSettings>
 #include <QString>
+#include <cstdint>
+#include <memory>
 
 // The settings store, opened in the "Settings" group.
 std::unique_ptr<QSettings> OpenUserSettings();
@@ -29,3 +30,6 @@ void WriteIgnoreUsbPorts(bool ignore);
 // link); empty, the default, leaves the COM number in use. Text, not a number.
 QString ReadComPortPath();
 void WriteComPortPath(const QString& path);
+
+// The link choices as the settings hold them; the front ends read them, never the engine.
+TLinkOptions StoredLinkOptions();

@@ -74,8 +74,4 @@ public:
     virtual void SetApplicationTitle(const QString& title) = 0;
     // A completed operation ends the program; the port is already closed.
     virtual void CloseProgram() = 0;
-
-    // Check marks of Options > "&Show Boot Version" and "&Use Recovery ID Code".
-    virtual bool ShowBootVersionChecked() const = 0;
-    virtual bool UseRecoveryIdCodeChecked() const = 0;
 };

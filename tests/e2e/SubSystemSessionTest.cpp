@@ -26,16 +26,12 @@ protected:
     TScriptedOperatorUi ui;
     TProgramFile file{ui};
     TSerialPortBackend serialPort;
-    TBootLoader* engine = nullptr;
-    TSerialUsbComms comms{&serialPort, nullptr, [this](uint16_t count) { engine->PortTriggerAvail(count); },
-                          [this] { engine->PortTriggerOutbuffFree(); },
-                          [this](const QString& reason) { engine->PortLinkLost(reason); }};
+    TSerialUsbComms comms{&serialPort, nullptr};
     TBootLoader boot{file, comms, ui};
     TTempFiles files;
     TExampleSpec firmware;
 
     void SetUp() override {
-        engine = &boot;
         firmware.fileName = QStringLiteral("subsystem.hex");
         firmware.firstAddress = kStart;
         firmware.lastAddress = kLast;
@@ -58,10 +54,9 @@ protected:
                                    QStringLiteral("--no-line-timing"), QStringLiteral("--fast-busy")} +
                        simArgs))
             return {};
-        TLinkOptions link;
-        link.port.devicePath = sim.SlavePath();
-        link.ignoreUsbPorts = true;
-        boot.SetLinkOptions(link);
+        TOperationRequest request;
+        request.link.port.devicePath = sim.SlavePath();
+        request.link.ignoreUsbPorts = true;
         ui.events.clear();
         QEventLoop loop;
         const QMetaObject::Connection ended =
@@ -70,7 +65,7 @@ protected:
                 loop.quit();
             });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        boot.ProgramCommand();
+        boot.ProgramCommand(request);
         if (!outcome)
             loop.exec();
         QObject::disconnect(ended);
@@ -159,10 +154,9 @@ TEST_F(SubSystemSession, AReadShowsThePacketCardAndWritesNothing) {
         ASSERT_TRUE(
             sim.Start({QStringLiteral("--mode"), QStringLiteral("subsys"), QStringLiteral("--protocol"),
                        QString::fromLatin1(protocol), QStringLiteral("--no-line-timing")}));
-        TLinkOptions link;
-        link.port.devicePath = sim.SlavePath();
-        link.ignoreUsbPorts = true;
-        boot.SetLinkOptions(link);
+        TOperationRequest request;
+        request.link.port.devicePath = sim.SlavePath();
+        request.link.ignoreUsbPorts = true;
         const int chipInfoBefore = ui.chipInfoShown;
         std::optional<TOperationOutcome> outcome;
         QEventLoop loop;
@@ -172,7 +166,7 @@ TEST_F(SubSystemSession, AReadShowsThePacketCardAndWritesNothing) {
                 loop.quit();
             });
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        boot.ReadChipCommand();
+        boot.ReadChipCommand(request);
         if (!outcome)
             loop.exec();
         QObject::disconnect(ended);

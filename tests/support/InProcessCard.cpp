@@ -95,34 +95,18 @@ void TInProcessCard::Pump() {
 }
 
 TInProcessOperation::TInProcessOperation(const TCardSetup& setup, std::string_view hexText)
-    : card(setup), comms(
-                       &card, nullptr, [this](uint16_t count) { boot.PortTriggerAvail(count); },
-                       [this] { boot.PortTriggerOutbuffFree(); },
-                       [this](const QString& reason) { boot.PortLinkLost(reason); }),
-      boot(file, comms, ui) {
+    : card(setup), comms(&card, nullptr), boot(file, comms, ui) {
     QObject::connect(&boot, &TBootLoader::OperationEnded, [this] { ++outcomesReported; });
     file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText);
-    TLinkOptions link;
-    link.port.devicePath = QStringLiteral("in-process card");
-    link.ignoreUsbPorts = true;
-    boot.SetLinkOptions(link);
+    request.link.port.devicePath = QStringLiteral("in-process card");
+    request.link.ignoreUsbPorts = true;
 }
 
 std::optional<TOperationOutcome> TInProcessOperation::Run(OperationKind kind, std::chrono::seconds budget) {
     std::optional<TOperationOutcome> outcome;
     const QMetaObject::Connection ended = QObject::connect(
         &boot, &TBootLoader::OperationEnded, [&outcome](TOperationOutcome how) { outcome = how; });
-    switch (kind) {
-    case okErase:
-        boot.EraseCommand();
-        break;
-    case okReadInfo:
-        boot.ReadChipCommand();
-        break;
-    case okProgram:
-        boot.ProgramCommand();
-        break;
-    }
+    boot.Run(kind, request);
     const TSimTime deadline = TSimClock::now() + budget;
     while (!outcome && TSimClock::now() < deadline)
         Turn();

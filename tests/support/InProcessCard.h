@@ -105,6 +105,8 @@ public:
     TInProcessCard card;
     TSerialUsbComms comms;
     TBootLoader boot;
+    // The link to the card in-process, and the operator's options.
+    TOperationRequest request;
 
     // None when the engine had not ended after budget of clock time: it hangs.
     std::optional<TOperationOutcome> Run(OperationKind kind,

@@ -40,8 +40,6 @@ public:
     int selectPortIndex = 0; // entry chosen in the "Select Port" dialog, when there is one
     bool selectPortOk = true;
     bool minimised = false;
-    bool showBootVersion = false;
-    bool useRecoveryIdCode = false;
     QString statusText;
     QString bootVersionLabel;
     int progressPosition = 0;
@@ -151,8 +149,6 @@ public:
         ++closed;
         events << QStringLiteral("close");
     }
-    bool ShowBootVersionChecked() const override { return showBootVersion; }
-    bool UseRecoveryIdCodeChecked() const override { return useRecoveryIdCode; }
 
     // The events that start with prefix, in order.
     QStringList Events(const QString& prefix) const {

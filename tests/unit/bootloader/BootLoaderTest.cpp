@@ -55,9 +55,9 @@ TEST(BootLoader, BootSpeedFollowsTheInterface) {
                          Case{"USB whatever the setting", 0, true, "B2", 38400}}) {
         SCOPED_TRACE(c.name);
         TEngineRig rig(RigSpec(1));
-        rig.link.baudIndex = c.baudIndex;
+        rig.request.link.baudIndex = c.baudIndex;
         if (c.usbAdapter) {
-            rig.link.ignoreUsbPorts = false;
+            rig.request.link.ignoreUsbPorts = false;
             rig.usbCard.adapters = {QStringLiteral("4660-kit")};
         }
         ASSERT_EQ(rig.Run(), TOperationOutcome::Completed);
@@ -92,7 +92,7 @@ TEST(BootLoader, LayoutAddressesTheProductPageAndTheIdCheck) {
         spec.lastAddress = c.lastAddress;
         TEngineRig rig(spec);
         ASSERT_EQ(int(rig.file.image.layout), int(c.layout));
-        ASSERT_EQ(rig.Run(&TBootLoader::ReadChipCommand), TOperationOutcome::Completed);
+        ASSERT_EQ(rig.Run(okReadInfo), TOperationOutcome::Completed);
         const QStringList written = rig.Written().split(QLatin1Char('|'));
         EXPECT_TRUE(written.contains(QString::fromLatin1(c.idCheck) + " 11 22 33 44 55 66 77"))
             << qPrintable(rig.Written());
@@ -183,9 +183,9 @@ TEST(BootLoader, IdCodeSentFollowsTheChoice) {
         SCOPED_TRACE(c.name);
         TEngineRig rig(RigSpec(1));
         rig.card.idCode.fill(0xEE); // refused: the run ends at the ID check's status
-        rig.ui.useRecoveryIdCode = c.recoveryChecked;
+        rig.request.useRecoveryIdCode = c.recoveryChecked;
         rig.ui.idCodeChoice = c.choice;
-        rig.boot.SetCommandLineId(c.commandLine);
+        rig.request.commandLineId = c.commandLine;
         EXPECT_EQ(rig.Run(), TOperationOutcome::Failed);
         EXPECT_TRUE(rig.Written().contains(QStringLiteral("F5 DF FF 0F 07 ") + c.sent)) << qPrintable(rig.Written());
         EXPECT_EQ(rig.ui.events.contains("idcode"), c.dialogShown);
@@ -209,7 +209,7 @@ TEST(BootLoader, DeclinedBootModeInstructionSendsNothing) {
 TEST(BootLoader, EraseAndReadStopWhereTheyShould) {
     {
         TEngineRig rig(RigSpec(1));
-        ASSERT_EQ(rig.Run(&TBootLoader::EraseCommand), TOperationOutcome::Completed);
+        ASSERT_EQ(rig.Run(okErase), TOperationOutcome::Completed);
         EXPECT_EQ(rig.card.flash, std::vector<uint8_t>(kImageSize, 0xFF));
         EXPECT_FALSE(rig.Written().contains(QStringLiteral("41 ")));
         EXPECT_EQ(rig.ui.Texts().last(), "Erase Complete");
@@ -219,7 +219,7 @@ TEST(BootLoader, EraseAndReadStopWhereTheyShould) {
     {
         TEngineRig rig(RigSpec(1));
         const std::vector<uint8_t> before = rig.card.flash;
-        ASSERT_EQ(rig.Run(&TBootLoader::ReadChipCommand), TOperationOutcome::Completed);
+        ASSERT_EQ(rig.Run(okReadInfo), TOperationOutcome::Completed);
         EXPECT_EQ(rig.card.flash, before);
         EXPECT_FALSE(rig.Written().contains(QStringLiteral("A7 D0")));
         EXPECT_EQ(rig.ui.chipInfoShown, 1);

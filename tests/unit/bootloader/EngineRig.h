@@ -37,30 +37,25 @@ public:
     TProgramFile file{ui};
     TFakeBootCard card;
     TFakeBootCard usbCard; // the kit adapter, found only when it lists an adapter
-    TBootLoader* engine = nullptr;
-    TSerialUsbComms comms{&card, &usbCard, [this](uint16_t n) { engine->PortTriggerAvail(n); },
-                          [this] { engine->PortTriggerOutbuffFree(); },
-                          [this](const QString& reason) { engine->PortLinkLost(reason); }};
+    TSerialUsbComms comms{&card, &usbCard};
     TBootLoader boot{file, comms, ui};
-    TLinkOptions link;
+    TOperationRequest request;
     std::optional<TOperationOutcome> outcome;
 
     explicit TEngineRig(const TExampleSpec& firmware = RigSpec()) {
-        engine = &boot;
         file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(firmware))));
         // The card in for service runs an older build of the same product.
         TExampleSpec older = firmware;
         older.seed += 100;
         card.flash = usbCard.flash = BuildExampleImage(older).bytes;
         card.idCode = usbCard.idCode = firmware.idCode;
-        link.port.devicePath = QStringLiteral("/dev/fake");
-        link.ignoreUsbPorts = true;
+        request.link.port.devicePath = QStringLiteral("/dev/fake");
+        request.link.ignoreUsbPorts = true;
         QObject::connect(&boot, &TBootLoader::OperationEnded, [this](TOperationOutcome how) { outcome = how; });
     }
 
-    TOperationOutcome Run(void (TBootLoader::*command)() = &TBootLoader::ProgramCommand) {
-        boot.SetLinkOptions(link);
-        (boot.*command)();
+    TOperationOutcome Run(OperationKind kind = okProgram) {
+        boot.Run(kind, request);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!outcome && std::chrono::steady_clock::now() < deadline)
             Turn();

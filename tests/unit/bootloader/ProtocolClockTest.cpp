@@ -36,11 +36,7 @@ struct TTimedRun {
     TInProcessOperation& Make() {
         op = std::make_unique<TInProcessOperation>(setup, fixture.hex);
         op->turn = kTurn;
-        TLinkOptions link;
-        link.port.devicePath = QStringLiteral("in-process card");
-        link.ignoreUsbPorts = true;
-        link.baudIndex = 0;
-        op->boot.SetLinkOptions(link);
+        op->request.link.baudIndex = 0;
         return *op;
     }
 };

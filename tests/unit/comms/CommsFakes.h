@@ -2,15 +2,33 @@
 // makes up, and an adapter library with scripted devices and statuses.
 #pragma once
 
+#include "comms/PortBackend.h"
+#include "comms/PortListener.h"
+#include "comms/SerialUsbComms.h"
+#include "comms/UsbDeviceLayer.h"
+
+#include <QStringList>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
-#include <QStringList>
+// Takes the port object's events: recorded, or the data events handed to onAvail instead.
+struct TPortEvents : TPortListener {
+    std::vector<uint16_t> avail;
+    int outFree = 0;
+    QStringList lost;
+    std::function<void(uint16_t)> onAvail;
 
-#include "comms/PortBackend.h"
-#include "comms/SerialUsbComms.h"
-#include "comms/UsbDeviceLayer.h"
+    void PortTriggerAvail(uint16_t count) override {
+        if (onAvail)
+            onAvail(count);
+        else
+            avail.push_back(count);
+    }
+    void PortTriggerOutbuffFree() override { ++outFree; }
+    void PortLinkLost(const QString& reason) override { lost << reason; }
+};
 
 // A port that records what it is told; the test injects input and failures.
 class TFakePort : public TPortBackend {

@@ -40,7 +40,7 @@ TEST(ConnectionSetup, DecisionTable) {
         TFakePort usb;
         for (int i = 0; i < c.kitAdapters; ++i)
             usb.adapters << QStringLiteral("%1-Kit").arg(100 + i);
-        TSerialUsbComms comms(&serial, &usb, {}, {});
+        TSerialUsbComms comms(&serial, &usb);
         TScriptedOperatorUi ui;
         ProductInfo file;
         file.rs232Interface = c.rs232;
@@ -65,7 +65,7 @@ TEST(ConnectionSetup, IgnoringUsbMakesNoLibraryCallAndUsesRs232) {
     TScriptedOperatorUi ui;
     TUsbPortBackend usb(layer, ui);
     TFakePort serial;
-    TSerialUsbComms comms(&serial, &usb, {}, {});
+    TSerialUsbComms comms(&serial, &usb);
     ProductInfo file; // neither interface flag set
     TLinkState link;
     EXPECT_TRUE(DetectInterface(comms, ui, file, true, true, link));
@@ -83,7 +83,7 @@ TEST(ConnectionSetup, OpeningSpeedFollowsTheRoute) {
 struct TOpenFixture : ::testing::Test {
     TFakePort serial;
     TFakePort usb;
-    TSerialUsbComms comms{&serial, &usb, {}, {}};
+    TSerialUsbComms comms{&serial, &usb};
     TScriptedOperatorUi ui;
     TLinkState link;
 };
@@ -162,7 +162,7 @@ TEST_F(TOpenFixture, AnInvalidStoredPortAsksForAPresentOne) {
         SCOPED_TRACE(c.name);
         TFakePort serialPort;
         TFakePort usbPort;
-        TSerialUsbComms setup(&serialPort, &usbPort, {}, {});
+        TSerialUsbComms setup(&serialPort, &usbPort);
         TScriptedOperatorUi operatorUi;
         operatorUi.selectPortOk = c.ok;
         operatorUi.selectPortIndex = c.index;
@@ -191,8 +191,8 @@ TEST(ConnectionSetup, RealPortByPathAndABusyOne) {
     ASSERT_TRUE(pty.Ok());
     TSerialPortBackend first;
     TSerialPortBackend second;
-    TSerialUsbComms a(&first, nullptr, {}, {});
-    TSerialUsbComms b(&second, nullptr, {}, {});
+    TSerialUsbComms a(&first, nullptr);
+    TSerialUsbComms b(&second, nullptr);
     TScriptedOperatorUi ui;
     TLinkState link;
     link.interfaceKind = ikRs232;

@@ -8,22 +8,16 @@
 
 namespace {
 
-struct TEvents {
-    std::vector<uint16_t> avail;
-    int outFree = 0;
-    QStringList lost;
-};
-
 struct TPortObjectFixture : ::testing::Test {
     TFakePort serial;
     TFakePort usb;
-    TEvents events;
+    TPortEvents events;
     std::unique_ptr<TSerialUsbComms> comms = Make(&serial, &usb);
 
     std::unique_ptr<TSerialUsbComms> Make(TPortBackend* s, TPortBackend* u) {
-        return std::make_unique<TSerialUsbComms>(
-            s, u, [this](uint16_t n) { events.avail.push_back(n); }, [this] { ++events.outFree; },
-            [this](const QString& why) { events.lost << why; });
+        auto made = std::make_unique<TSerialUsbComms>(s, u);
+        made->SetListener(&events);
+        return made;
     }
 };
 
@@ -85,13 +79,16 @@ TEST_F(TPortObjectFixture, EventsAreAsynchronousAndCountOnlyNewBytes) {
     // report of their own, with a count that covers only them.
     comms.reset();
     std::vector<uint16_t> nested;
-    TSerialUsbComms inner(&serial, nullptr, [&](uint16_t n) {
+    TSerialUsbComms inner(&serial, nullptr);
+    TPortEvents innerEvents;
+    innerEvents.onAvail = [&](uint16_t n) {
         nested.push_back(n);
         if (nested.size() == 1) {
             serial.Inject("xy");
             WaitUntil([&] { return nested.size() == 2; }, 1000);
         }
-    }, {});
+    };
+    inner.SetListener(&innerEvents);
     inner.SelectPort(pkSerial);
     inner.SetOpen(true);
     serial.Inject("1234");
@@ -182,7 +179,7 @@ TEST_F(TPortObjectFixture, FindUsbAdapterTakesTheOnlyAdapterItsLocation) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(usb.usbLocation, c.location);
     }
-    TSerialUsbComms noUsb(&serial, nullptr, {}, {});
+    TSerialUsbComms noUsb(&serial, nullptr);
     QString text = "stale";
     EXPECT_FALSE(noUsb.FindUsbAdapter(text));
     EXPECT_TRUE(text.isEmpty());

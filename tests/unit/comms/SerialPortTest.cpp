@@ -1,24 +1,21 @@
 // The RS-232 port against a real pseudo-terminal: line settings, traffic both ways, the
 // output-empty event and a line that goes away.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
+#include "tests/unit/comms/CommsFakes.h"
 #include "tests/unit/comms/Pty.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
 
 namespace {
 
-struct TSerialFixture : ::testing::Test {
+struct TSerialFixture : ::testing::Test, TPortEvents {
     TPty pty;
     TSerialPortBackend port;
-    std::vector<uint16_t> avail;
-    int outFree = 0;
-    QStringList lost;
-    TSerialUsbComms comms{&port, nullptr, [this](uint16_t n) { avail.push_back(n); }, [this] { ++outFree; },
-                          [this](const QString& why) { lost << why; }};
+    TSerialUsbComms comms{&port, nullptr};
 
+    TSerialFixture() { comms.SetListener(this); }
     void SetUp() override {
         ASSERT_TRUE(pty.Ok());
         comms.SelectPort(pkSerial);

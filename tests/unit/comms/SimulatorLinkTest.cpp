@@ -1,12 +1,12 @@
 // The RS-232 port against the simulated card with real line timing: the boot loader's
 // synchronisation and speed change, as the protocol drives them.
-#include <gtest/gtest.h>
-
-#include <QProcess>
-
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
+#include "tests/unit/comms/CommsFakes.h"
 #include "tests/unit/comms/Pty.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,17 +21,15 @@ TEST(SimulatorLink, SynchroniseChangeSpeedAndReadTheVersion) {
     TSerialPortBackend port;
     QByteArray received;
     int reports = 0;
-    int outFree = 0;
-    TSerialUsbComms* self = nullptr;
-    TSerialUsbComms comms(
-        &port, nullptr,
-        [&](uint16_t n) {
-            ++reports;
-            for (int i = 0; i < n; ++i)
-                received += static_cast<char>(self->GetChar());
-        },
-        [&] { ++outFree; });
-    self = &comms;
+    TSerialUsbComms comms(&port, nullptr);
+    TPortEvents events;
+    events.onAvail = [&](uint16_t n) {
+        ++reports;
+        for (int i = 0; i < n; ++i)
+            received += static_cast<char>(comms.GetChar());
+    };
+    comms.SetListener(&events);
+    const int& outFree = events.outFree;
     comms.SelectPort(pkSerial);
     comms.SetDevicePath(ready.mid(6));
     comms.SetBaud(9600);

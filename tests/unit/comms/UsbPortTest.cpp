@@ -10,16 +10,13 @@
 
 namespace {
 
-struct TUsbPortFixture : ::testing::Test {
+struct TUsbPortFixture : ::testing::Test, TPortEvents {
     TFakeUsbLayer layer;
     TScriptedOperatorUi ui;
     TUsbPortBackend port{layer, ui};
-    std::vector<uint16_t> avail;
-    int outFree = 0;
-    QStringList lost;
-    TSerialUsbComms comms{nullptr, &port, [this](uint16_t n) { avail.push_back(n); }, [this] { ++outFree; },
-                          [this](const QString& why) { lost << why; }};
+    TSerialUsbComms comms{nullptr, &port};
 
+    TUsbPortFixture() { comms.SetListener(this); }
     void SetUp() override {
         layer.adapters = {{0x01100000, "Kit Adapter", kKitVendorId, kKitProductId}};
         comms.SelectPort(pkUsb);

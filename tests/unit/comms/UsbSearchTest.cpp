@@ -87,7 +87,7 @@ TEST(UsbSearch, FindsExactlyOneKitAdapter) {
         layer.countStatus = c.countStatus;
         TScriptedOperatorUi ui;
         TUsbPortBackend usb(layer, ui);
-        TSerialUsbComms comms(nullptr, &usb, {}, {});
+        TSerialUsbComms comms(nullptr, &usb);
         QString text = "stale";
         EXPECT_EQ(comms.FindUsbAdapter(text), c.found);
         EXPECT_EQ(text, c.text);
@@ -129,7 +129,7 @@ TEST(UsbSearch, NewFindReplacesTheLocationOnlyWhenItFindsOneAgain) {
     TFakeUsbLayer layer;
     TScriptedOperatorUi ui;
     TUsbPortBackend usb(layer, ui);
-    TSerialUsbComms comms(nullptr, &usb, {}, {});
+    TSerialUsbComms comms(nullptr, &usb);
     QString text;
     layer.adapters = {Kit(3)};
     ASSERT_TRUE(comms.FindUsbAdapter(text));
@@ -185,7 +185,7 @@ TEST(FtdiLayer, NoAdapterIsNoErrorAndOpeningFails) {
 
     TScriptedOperatorUi ui;
     TUsbPortBackend usb(layer, ui);
-    TSerialUsbComms comms(nullptr, &usb, {}, {});
+    TSerialUsbComms comms(nullptr, &usb);
     QString text;
     EXPECT_FALSE(comms.FindUsbAdapter(text));
     EXPECT_TRUE(ui.shown.empty());
