@@ -267,7 +267,7 @@ void TMainForm::CreateEngines() {
     usbLayer_ = std::make_unique<TFtdiDeviceLayer>(kKitVendorId, kKitProductId);
     usbPort_ = std::make_unique<TUsbPortBackend>(*usbLayer_, *this);
     comms = std::make_unique<TSerialUsbComms>(serialPort_.get(), usbPort_.get());
-    bootLoader = new TBootLoader(programFile, *comms, *this, this);
+    bootLoader = new TBootLoader(programFile, *comms, *this, *this, this);
     connect(bootLoader, &TBootLoader::OperationEnded, this, &TMainForm::EndSimulatedCard);
 }
 

@@ -6,8 +6,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Mruf.h"
-#include "operator/OperatorUi.h"
 #include "image/ProgramFile.h"
+#include "operator/OperationObserver.h"
+#include "operator/OperatorQuestions.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -41,7 +42,7 @@ class TUsbDeviceLayer;
 class TUserFlashDlg;
 struct TOperationRequest;
 
-class TMainForm : public QMainWindow, public TOperatorUi {
+class TMainForm : public QMainWindow, public TOperatorQuestions, public TOperationObserver {
     Q_OBJECT
 public:
     // parameters: the command line after the program's name.
@@ -69,7 +70,7 @@ public:
     void SetMenusEnabled(bool on);
     bool Locked() const { return locked_; }
 
-    // TOperatorUi
+    // TOperatorQuestions
     void ShowMessageForm(TMessageKind kind, const QString& text) override;
     void ShowPlainMessage(const QString& text) override;
     bool ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) override;
@@ -88,8 +89,7 @@ public:
     void StopAnimation(TAnimation which) override;
     void LockWindowForOperation() override;
     void ResetWindowAfterOperation() override;
-    bool Minimised() const override { return minimised_; }
-    void SetApplicationTitle(const QString& title) override;
+    void ShowTitleProgress(int percent) override;
     void CloseProgram() override;
 
     // Asks for a file to open; the standard open dialog unless a test says otherwise.

@@ -137,8 +137,9 @@ void TMainForm::ResetWindowAfterOperation() {
     setWindowTitle(kCaption);
 }
 
-void TMainForm::SetApplicationTitle(const QString& title) {
-    setWindowTitle(title);
+// Minimised, the task bar shows the progress in the title; restored, the program's name.
+void TMainForm::ShowTitleProgress(int percent) {
+    setWindowTitle(ProgressTitle(percent, minimised_));
 }
 
 void TMainForm::CloseProgram() {

@@ -1,7 +1,7 @@
 // The program's own message window: one text, shown as an error or as information.
 #pragma once
 
-#include "operator/OperatorUi.h"
+#include "operator/OperatorQuestions.h"
 
 #include <QDialog>
 

@@ -8,7 +8,8 @@
 #include "comms/ConnectionSetup.h"
 #include "comms/PortListener.h"
 #include "image/Compatibility.h"
-#include "operator/OperatorUi.h"
+#include "operator/OperationObserver.h"
+#include "operator/OperatorQuestions.h"
 #include "subsystem/SubSystemSelect.h"
 #include "subsystem/SubSystemSession.h"
 #include "subsystem/packet.h"
@@ -49,8 +50,10 @@ enum class TOperationOutcome {
 class TBootLoader : public QObject, public TSubSystemHost, public TPortListener {
     Q_OBJECT
 public:
-    // The engine takes the port object's events for as long as it lives.
-    TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent = nullptr);
+    // The engine takes the port object's events for as long as it lives; ui answers its
+    // questions, observer is told how it goes.
+    TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorQuestions& ui,
+                TOperationObserver& observer, QObject* parent = nullptr);
     ~TBootLoader() override;
 
     // One operation of kind: its confirmation, then the whole run; OperationEnded tells how it
@@ -150,7 +153,8 @@ private:
 
     TProgramFile& file_;
     TSerialUsbComms& comms_;
-    TOperatorUi& ui_;
+    TOperatorQuestions& ui_;
+    TOperationObserver& observer_;
     TSubSystemSession* subSystem_ = nullptr;
 
     BootState state_;

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("DO Rururiz");
-
 // Restarts timer for what is left of ms when it fired early, so every pause is a minimum.
 bool FiredEarly(QTimer& timer, const QElapsedTimer& clock, int ms) {
     const qint64 left = ms - clock.elapsed();
@@ -30,8 +28,9 @@ TIdCode RecoveryIdCode(int which) {
     return code;
 }
 
-TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi& ui, QObject* parent)
-    : QObject(parent), file_(file), comms_(comms), ui_(ui) {
+TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorQuestions& ui,
+                         TOperationObserver& observer, QObject* parent)
+    : QObject(parent), file_(file), comms_(comms), ui_(ui), observer_(observer) {
     for (QTimer* t : {&timer1_, &pauseTimer_, &waitTimer_}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
@@ -41,7 +40,7 @@ TBootLoader::TBootLoader(TProgramFile& file, TSerialUsbComms& comms, TOperatorUi
         if (!FiredEarly(pauseTimer_, pauseClock_, pauseMs_))
             WriteCommand();
     });
-    subSystem_ = new TVestrin(comms_, file_.image, ui_, *this, this);
+    subSystem_ = new TVestrin(comms_, file_.image, observer_, *this, this);
     comms_.SetListener(this);
     connect(&waitTimer_, &QTimer::timeout, this, [this] {
         if (FiredEarly(waitTimer_, waitClock_, waitMs_))
@@ -149,7 +148,7 @@ bool TBootLoader::OpenLink() {
         EndOperation();
         return false;
     }
-    ui_.ClearBootVersionLabel();
+    observer_.ClearBootVersionLabel();
     state_.portReady =
         OpenTargetPort(comms_, ui_, link.port, file_.image.layout, state_.viaBaseCard, linkState_) &&
         comms_.Open();
@@ -189,8 +188,8 @@ void TBootLoader::BeginBootSequence() {
     ChooseIdCodeInUse();
     if (EndedWhileAsking())
         return;
-    ui_.StartAnimation(state_.operationKind == okErase ? TAnimation::Erase : TAnimation::Program);
-    ui_.LockWindowForOperation();
+    observer_.StartAnimation(state_.operationKind == okErase ? TAnimation::Erase : TAnimation::Program);
+    observer_.LockWindowForOperation();
     SetProgress(0, progressMaximum_);
     state_.syncCount = 1;
     EnterStep(state_.viaBaseCard ? stInterrogateBaseCard : stInitComms);
@@ -230,24 +229,19 @@ void TBootLoader::MarkStatus(const QString& word) {
 
 void TBootLoader::SetStatusText(const QString& text) {
     statusText_ = text;
-    ui_.ShowStatusText(text);
+    observer_.ShowStatusText(text);
 }
 
 void TBootLoader::SetProgress(int position, int maximum) {
     progressPosition_ = position;
     progressMaximum_ = maximum;
-    ui_.ShowProgress(position, maximum);
+    observer_.ShowProgress(position, maximum);
 }
 
 void TBootLoader::UpdateTitle() {
-    if (!ui_.Minimised()) {
-        ui_.SetApplicationTitle(kTitle);
-        return;
-    }
     // Halves round to even, as the default floating-point rounding does.
     const int pct = progressMaximum_ > 0
                         ? static_cast<int>(std::nearbyint(100.0 * progressPosition_ / progressMaximum_))
                         : 0;
-    ui_.SetApplicationTitle(kTitle + QStringLiteral("  ") +
-                            (pct == 100 ? QStringLiteral("Done") : QString::number(pct) + QLatin1Char('%')));
+    observer_.ShowTitleProgress(pct);
 }

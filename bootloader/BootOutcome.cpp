@@ -126,30 +126,30 @@ void TBootLoader::FinishOperation(TMessageKind kind, const QString& text, bool r
     ResetWindowAfterOperation();
     Wait(kCloseDelayMs, [this] {
         comms_.SetOpen(false);
-        ui_.CloseProgram();
+        observer_.CloseProgram();
         EndOperation();
     });
 }
 
 void TBootLoader::CompleteErase() {
-    ui_.StopAnimation(TAnimation::Erase);
+    observer_.StopAnimation(TAnimation::Erase);
     FinishOperation(mkInformation, QStringLiteral("Erase Complete"), false);
 }
 
 void TBootLoader::CompleteRead() {
-    ui_.StopAnimation(TAnimation::Erase);
+    observer_.StopAnimation(TAnimation::Erase);
     FinishOperation(mkInformation, QStringLiteral("Chip Read Complete"), true);
 }
 
 void TBootLoader::CompleteProgramming() {
-    ui_.StopAnimation(TAnimation::Program);
+    observer_.StopAnimation(TAnimation::Program);
     FinishOperation(mkInformation, QStringLiteral("Programming Complete"), true);
 }
 
 // The window's reset and the port closed; the operation has been settled before.
 void TBootLoader::ResetWindowAfterOperation() {
     comms_.SetOpen(false);
-    ui_.ResetWindowAfterOperation();
+    observer_.ResetWindowAfterOperation();
     statusText_.clear();
     progressPosition_ = 0;
 }

@@ -110,7 +110,7 @@ bool TBootLoader::HandleReply() {
         const QString version = QString::fromLatin1(state_.replyText);
         SetStatusText(version);
         if (request_.showBootVersion)
-            ui_.ShowBootVersionLabel(QStringLiteral("Boot Version = ") + version);
+            observer_.ShowBootVersionLabel(QStringLiteral("Boot Version = ") + version);
         state_.errorPending = false;
         EnterStep(stIdCheck);
         return false;

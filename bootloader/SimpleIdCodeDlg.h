@@ -2,7 +2,7 @@
 // the default code or one of the two recovery codes.
 #pragma once
 
-#include "operator/OperatorUi.h"
+#include "operator/OperatorQuestions.h"
 
 #include <QDialog>
 #include <optional>

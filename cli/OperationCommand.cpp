@@ -191,7 +191,7 @@ int RunOperation(OperationKind kind, const QStringList& args) {
     }
     TSerialPortBackend serialPort;
     TSerialUsbComms comms(&serialPort, usbPort.get());
-    TBootLoader boot(file, comms, ui);
+    TBootLoader boot(file, comms, ui, ui);
     TOperationRequest request;
     request.link = link;
     request.commandLineId = a.id;

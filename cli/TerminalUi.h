@@ -1,16 +1,17 @@
-// The operator interface on a terminal: messages on stderr, questions answered from the
-// terminal, by --yes, or with No/Cancel when nobody is there to answer; with --json every
-// event is also one JSON object a line on stdout.
+// The operator on a terminal: messages, status and progress on stderr, questions answered
+// from the terminal, by --yes, or with No/Cancel when nobody is there to answer; with --json
+// every event is also one JSON object a line on stdout.
 #pragma once
 
-#include "operator/OperatorUi.h"
 #include "cli/ProgressView.h"
+#include "operator/OperationObserver.h"
+#include "operator/OperatorQuestions.h"
 
 #include <QJsonObject>
 #include <QStringList>
 #include <memory>
 
-class TTerminalUi : public TOperatorUi {
+class TTerminalUi : public TOperatorQuestions, public TOperationObserver {
 public:
     bool assumeYes = false;
     bool quiet = false;     // messages are collected but not printed (JSON output)
@@ -39,14 +40,7 @@ public:
     void ShowStatusText(const QString& text) override;
     void ShowProgress(int position, int maximum) override;
     void ShowBootVersionLabel(const QString& text) override;
-    void ClearBootVersionLabel() override {}
-    void StartAnimation(TAnimation) override {}
-    void StopAnimation(TAnimation) override {}
-    void LockWindowForOperation() override {}
     void ResetWindowAfterOperation() override;
-    bool Minimised() const override { return false; }
-    void SetApplicationTitle(const QString&) override {}
-    void CloseProgram() override {}
 
 protected:
     // Asks on the terminal; --yes answers yes, and without a terminal the answer is no.

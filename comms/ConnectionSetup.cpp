@@ -1,8 +1,8 @@
 #include "comms/ConnectionSetup.h"
 
-#include "operator/OperatorUi.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProductInfo.h"
+#include "operator/OperatorQuestions.h"
 
 #include <optional>
 
@@ -15,7 +15,7 @@ bool NamesAPort(int32_t comNumber) {
     return comNumber > 0 && comNumber <= 0xFFFF;
 }
 
-std::optional<int32_t> AskForPresentPort(TOperatorUi& ui,
+std::optional<int32_t> AskForPresentPort(TOperatorQuestions& ui,
                                          const std::function<QList<TComPortItem>()>& presentPorts) {
     QList<int32_t> numbers;
     for (const TComPortItem& item : presentPorts())
@@ -29,8 +29,8 @@ std::optional<int32_t> AskForPresentPort(TOperatorUi& ui,
 
 } // namespace
 
-bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo& fileInfo, bool viaBaseCard,
-                     bool ignoreUsbPorts, TLinkState& link) {
+bool DetectInterface(TSerialUsbComms& comms, TOperatorQuestions& ui, const ProductInfo& fileInfo,
+                     bool viaBaseCard, bool ignoreUsbPorts, TLinkState& link) {
     bool rs232 = fileInfo.rs232Interface;
     bool found = false;
     if (ignoreUsbPorts) {
@@ -63,7 +63,7 @@ int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard) {
     return viaBaseCard ? 38400 : 9600;
 }
 
-bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port,
+bool OpenTargetPort(TSerialUsbComms& comms, TOperatorQuestions& ui, const TSerialPortChoice& port,
                     MemoryLayout layout, bool viaBaseCard, TLinkState& link,
                     const std::function<QList<TComPortItem>()>& presentPorts) {
     switch (link.interfaceKind) {

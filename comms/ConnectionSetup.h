@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-class TOperatorUi;
+class TOperatorQuestions;
 class TSerialUsbComms;
 struct ProductInfo;
 
@@ -46,12 +46,12 @@ struct TLinkOptions {
 
 // False, after telling the operator, when no interface can be used. ignoreUsbPorts: the
 // adapter is not looked for and RS-232 counts as available whatever the file says.
-bool DetectInterface(TSerialUsbComms& comms, TOperatorUi& ui, const ProductInfo& fileInfo, bool viaBaseCard,
-                     bool ignoreUsbPorts, TLinkState& link);
+bool DetectInterface(TSerialUsbComms& comms, TOperatorQuestions& ui, const ProductInfo& fileInfo,
+                     bool viaBaseCard, bool ignoreUsbPorts, TLinkState& link);
 // 57600 for a sub-system image, 38400 through the base card, else 9600.
 int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard);
 // Opens the port of link.interfaceKind; sets and returns link.portReady. A COM number that can
 // name no port (a stored 0) first has the operator pick one of presentPorts up to COM50.
-bool OpenTargetPort(TSerialUsbComms& comms, TOperatorUi& ui, const TSerialPortChoice& port,
+bool OpenTargetPort(TSerialUsbComms& comms, TOperatorQuestions& ui, const TSerialPortChoice& port,
                     MemoryLayout layout, bool viaBaseCard, TLinkState& link,
                     const std::function<QList<TComPortItem>()>& presentPorts = ComPortList);

@@ -1,7 +1,7 @@
 #include "comms/UsbAdapterSearch.h"
 
-#include "operator/OperatorUi.h"
 #include "comms/UsbDeviceLayer.h"
+#include "operator/OperatorQuestions.h"
 
 #include <memory>
 
@@ -38,13 +38,13 @@ QString UsbErrorText(const QString& routine, int status) {
     return routine + QLatin1String(kStatusTexts[status]);
 }
 
-void UsbErrorReport(TOperatorUi& ui, const QString& routine, int status) {
+void UsbErrorReport(TOperatorQuestions& ui, const QString& routine, int status) {
     if (status != usOk)
         ui.ShowMessageForm(mkError, UsbErrorText(routine, status));
 }
 
-void ListUsbAdapters(TUsbDeviceLayer& layer, TOperatorUi& ui, TUsbSearchState& state, uint16_t vendorId,
-                     uint16_t productId, QStringList& list) {
+void ListUsbAdapters(TUsbDeviceLayer& layer, TOperatorQuestions& ui, TUsbSearchState& state,
+                     uint16_t vendorId, uint16_t productId, QStringList& list) {
     uint32_t count = state.deviceCount;
     int status = layer.DeviceCount(count);
     if (status == usOk)

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 
-class TOperatorUi;
+class TOperatorQuestions;
 class TUsbDeviceLayer;
 
 constexpr uint16_t kKitVendorId = 0x3B7E;
@@ -22,7 +22,7 @@ struct TUsbSearchState {
 // "GetFTDeviceCount - Device not found..." and the like; empty for a status above 17.
 QString UsbErrorText(const QString& routine, int status);
 // The message window in its error kind (error picture, one OK) for any status other than 0.
-void UsbErrorReport(TOperatorUi& ui, const QString& routine, int status);
+void UsbErrorReport(TOperatorQuestions& ui, const QString& routine, int status);
 // Appends "location-description" for each device whose EEPROM IDs are these, in index order.
-void ListUsbAdapters(TUsbDeviceLayer& layer, TOperatorUi& ui, TUsbSearchState& state, uint16_t vendorId,
-                     uint16_t productId, QStringList& list);
+void ListUsbAdapters(TUsbDeviceLayer& layer, TOperatorQuestions& ui, TUsbSearchState& state,
+                     uint16_t vendorId, uint16_t productId, QStringList& list);

@@ -11,7 +11,7 @@ constexpr uint8_t kLatencyMs = 1; // the adapter's default 16 ms would hold back
 
 } // namespace
 
-TUsbPortBackend::TUsbPortBackend(TUsbDeviceLayer& layer, TOperatorUi& ui, QObject* parent)
+TUsbPortBackend::TUsbPortBackend(TUsbDeviceLayer& layer, TOperatorQuestions& ui, QObject* parent)
     : TPortBackend(parent), layer_(layer), ui_(ui) {}
 
 TUsbPortBackend::~TUsbPortBackend() {

@@ -14,7 +14,7 @@
 #include "comms/PortBackend.h"
 #include "comms/UsbAdapterSearch.h"
 
-class TOperatorUi;
+class TOperatorQuestions;
 class TUsbDevice;
 class TUsbDeviceLayer;
 
@@ -22,7 +22,7 @@ class TUsbPortBackend : public TPortBackend {
     Q_OBJECT
 public:
     // Neither is owned; ui shows the error boxes of the adapter search.
-    TUsbPortBackend(TUsbDeviceLayer& layer, TOperatorUi& ui, QObject* parent = nullptr);
+    TUsbPortBackend(TUsbDeviceLayer& layer, TOperatorQuestions& ui, QObject* parent = nullptr);
     ~TUsbPortBackend() override;
 
     void SetOpen(bool open) override;
@@ -55,7 +55,7 @@ private:
     void PostFromWorker(uint64_t session, std::function<void()> onMain);
 
     TUsbDeviceLayer& layer_;
-    TOperatorUi& ui_;
+    TOperatorQuestions& ui_;
     TUsbSearchState search_;
     int32_t location_ = -1; // -1 until an adapter is found
     bool open_ = false;

@@ -1,6 +1,6 @@
 #include "image/Compatibility.h"
 
-#include "operator/OperatorUi.h"
+#include "operator/OperatorQuestions.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ TCompatVerdict Refuse(const QString& text) {
     return {crAbort, text};
 }
 
-TCompatVerdict Ask(TOperatorUi& ui, const QString& text, const QString& caption) {
+TCompatVerdict Ask(TOperatorQuestions& ui, const QString& text, const QString& caption) {
     return {ui.ShowCaptionBox(text, caption, TBoxButtons::OkCancel) ? crGo : crAbort, {}};
 }
 
@@ -27,7 +27,7 @@ bool SkipAreasDiffer(const ProductInfo& file, const ProductInfo& chip) {
 } // namespace
 
 TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
-                                  bool keepCalibration, TOperatorUi& ui) {
+                                  bool keepCalibration, TOperatorQuestions& ui) {
     const QString incompatible = QStringLiteral("Hex file and connected product are incompatible");
     if (!file.guardBytes)
         return Refuse(incompatible);
@@ -59,13 +59,13 @@ TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& ch
     return {crGo, {}};
 }
 
-void TellRefusal(const TCompatVerdict& verdict, TOperatorUi& ui) {
+void TellRefusal(const TCompatVerdict& verdict, TOperatorQuestions& ui) {
     if (!verdict.refusal.isEmpty())
         ui.ShowCaptionBox(verdict.refusal, kAbortCaption, TBoxButtons::Ok);
 }
 
 TCompatVerdict CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
-                                     TConnectedChip& chip, TOperatorUi& ui) {
+                                     TConnectedChip& chip, TOperatorQuestions& ui) {
     chip.chipInfo = DecodeChipPage(chip.chipPage, fileLayout);
     const TCompatVerdict verdict =
         CheckCompatibility(file, chip.chipInfo, chip.chipPage, keepCalibration, ui);

@@ -8,7 +8,7 @@
 #include <QString>
 #include <cstdint>
 
-class TOperatorUi;
+class TOperatorQuestions;
 
 enum CompatResult : uint8_t { crAbort = 0, crGo = 1, crGoKeepCalibration = 2 };
 
@@ -23,9 +23,9 @@ struct TCompatVerdict {
 
 // Asks its own questions (the ones that may let the operation go on) through ui.
 TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
-                                  bool keepCalibration, TOperatorUi& ui);
+                                  bool keepCalibration, TOperatorQuestions& ui);
 // The refusal's box, with its caption; nothing when the operator refused a question himself.
-void TellRefusal(const TCompatVerdict& verdict, TOperatorUi& ui);
+void TellRefusal(const TCompatVerdict& verdict, TOperatorQuestions& ui);
 
 // What the protocols keep about the chip they talk to.
 struct TConnectedChip {
@@ -36,4 +36,4 @@ struct TConnectedChip {
 
 // Decodes chip.chipPage into chip.chipInfo and judges it against the file (chip.compatResult).
 TCompatVerdict CheckConnectedProduct(const ProductInfo& file, MemoryLayout fileLayout, bool keepCalibration,
-                                     TConnectedChip& chip, TOperatorUi& ui);
+                                     TConnectedChip& chip, TOperatorQuestions& ui);

@@ -1,6 +1,6 @@
 #include "image/ProductInfo.h"
 
-#include "operator/OperatorUi.h"
+#include "operator/OperatorQuestions.h"
 
 #include <algorithm>
 
@@ -136,7 +136,7 @@ ProductInfo DecodeChipPage(const TPage& page, MemoryLayout fileLayout) {
     return Decode(page.data(), fileLayout, false);
 }
 
-void ReportAreaErrors(const ProductInfo& info, TOperatorUi& ui) {
+void ReportAreaErrors(const ProductInfo& info, TOperatorQuestions& ui) {
     if (info.areaErrors & aeSkipAreaLength)
         ui.ShowMessageForm(mkError, QStringLiteral("Error - Incorrect Skip Area Definition"));
     if (info.areaErrors & aeCalibAreaLength)

@@ -1,7 +1,7 @@
 #include "image/ProgramFile.h"
 
-#include "operator/OperatorUi.h"
 #include "image/Checksums.h"
+#include "operator/OperatorQuestions.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-class TOperatorUi;
+class TOperatorQuestions;
 
 // Why info's calibration cannot be programmed where the firmware (its calibration area) and the
 // product block (its copy) keep it, as the image is laid out; empty when it can.
@@ -17,7 +17,7 @@ QString CalibrationPlacementProblem(const ProgramImage& image, const ProductInfo
 
 class TProgramFile {
 public:
-    explicit TProgramFile(TOperatorUi& ui) : ui_(ui) {}
+    explicit TProgramFile(TOperatorQuestions& ui) : ui_(ui) {}
 
     ProgramImage image;
     ProductInfo fileInfo;
@@ -57,5 +57,5 @@ private:
     bool PlaceRepairedCalibration(const ProductInfo& calibration);
     void RefreshBlockCopy();
 
-    TOperatorUi& ui_;
+    TOperatorQuestions& ui_;
 };

@@ -1,14 +1,13 @@
 #include "image/ProgramImage.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string_view>
+#include "image/HexText.h"
+#include "operator/OperatorQuestions.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include "operator/OperatorUi.h"
-#include "image/HexText.h"
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -103,7 +102,7 @@ ProgramImage::ProgramImage() : bytes(kImageSize, 0xFF) {}
 
 void ProgramImage::ClearImage() { std::fill(bytes.begin(), bytes.end(), uint8_t{0xFF}); }
 
-void ProgramImage::LoadHexFile(TOperatorUi& ui) {
+void ProgramImage::LoadHexFile(TOperatorQuestions& ui) {
     status = lsNotLoaded;
     eofSeen = false;
     nonZeroSegmentRecord = false;
@@ -121,7 +120,7 @@ void ProgramImage::LoadHexFile(TOperatorUi& ui) {
     LoadHexText(std::string_view(reinterpret_cast<const char*>(data), data ? static_cast<size_t>(size) : 0), ui);
 }
 
-void ProgramImage::LoadHexText(std::string_view text, TOperatorUi& ui) {
+void ProgramImage::LoadHexText(std::string_view text, TOperatorQuestions& ui) {
     status = lsNotLoaded;
     eofSeen = false;
     nonZeroSegmentRecord = false;

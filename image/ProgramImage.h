@@ -9,7 +9,7 @@
 
 #include <QString>
 
-class TOperatorUi;
+class TOperatorQuestions;
 
 enum LoadStatus : uint8_t {
     lsNotLoaded = 0,
@@ -71,10 +71,10 @@ public:
     bool nonZeroSegmentRecord = false;
 
     // Both loaders report their own failures through ui and set status and eofSeen.
-    void LoadHexFile(TOperatorUi& ui);
+    void LoadHexFile(TOperatorQuestions& ui);
     void LoadBinaryFile();
     // The same loaders over contents already in memory (the file's whole text or bytes).
-    void LoadHexText(std::string_view text, TOperatorUi& ui);
+    void LoadHexText(std::string_view text, TOperatorQuestions& ui);
     void LoadBinaryData(std::string_view data);
     void ClearImage();
     bool ClassifyLayout();

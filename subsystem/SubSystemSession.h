@@ -5,8 +5,8 @@
 // the ways an operation ends.
 #pragma once
 
-#include "operator/OperatorUi.h"
 #include "image/Compatibility.h"
+#include "operator/OperatorQuestions.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramImage.h"
+#include "operator/OperationObserver.h"
 #include "subsystem/crc.h"
 
 namespace {
@@ -73,9 +74,9 @@ QString ShownReply(const QByteArray& bytes) {
     return QStringLiteral(" (reply %1)").arg(text);
 }
 
-TVestrin::TVestrin(TSerialUsbComms& comms, const ProgramImage& image, TOperatorUi& ui, TSubSystemHost& host,
-                   QObject* parent)
-    : QObject(parent), Comms(comms), image_(image), ui_(ui), host_(host) {
+TVestrin::TVestrin(TSerialUsbComms& comms, const ProgramImage& image, TOperationObserver& observer,
+                   TSubSystemHost& host, QObject* parent)
+    : QObject(parent), Comms(comms), image_(image), observer_(observer), host_(host) {
     pauseTimer_.setSingleShot(true);
     pauseTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pauseTimer_, &QTimer::timeout, this, &TVestrin::StepNow);
@@ -115,8 +116,8 @@ bool TVestrin::StartSession() {
         return false;
 
     host_.SetProgress(0, BlockCount);
-    ui_.StartAnimation(TAnimation::Program);
-    ui_.LockWindowForOperation();
+    observer_.StartAnimation(TAnimation::Program);
+    observer_.LockWindowForOperation();
     SwappedImage.assign(static_cast<size_t>(kImageSize), 0xFF);
     for (int32_t a = StartAddr; a <= PairEnd(); ++a)
         SwappedImage[static_cast<size_t>(a)] = image_.bytes[static_cast<size_t>(a ^ 1)];
@@ -225,7 +226,7 @@ void TVestrin::Fail(const QString& what) {
 }
 
 void TVestrin::Finish() {
-    ui_.StopAnimation(TAnimation::Program);
+    observer_.StopAnimation(TAnimation::Program);
     host_.FinishOperation(mkInformation, QStringLiteral("Programming Complete"), false);
 }
 

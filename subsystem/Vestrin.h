@@ -15,7 +15,7 @@
 #include <vector>
 
 class ProgramImage;
-class TOperatorUi;
+class TOperationObserver;
 class TSerialUsbComms;
 
 enum TSubSystemState : uint8_t {
@@ -34,8 +34,8 @@ class TVestrin : public QObject, public TSubSystemSession {
     Q_OBJECT
 public:
     // image is the loaded file's; all of these outlive the engine.
-    TVestrin(TSerialUsbComms& comms, const ProgramImage& image, TOperatorUi& ui, TSubSystemHost& host,
-             QObject* parent = nullptr);
+    TVestrin(TSerialUsbComms& comms, const ProgramImage& image, TOperationObserver& observer,
+             TSubSystemHost& host, QObject* parent = nullptr);
 
     bool StartSession() override;
     void OnDataAvailable(uint16_t count) override;
@@ -75,7 +75,7 @@ private:
 
     TSerialUsbComms& Comms;
     const ProgramImage& image_;
-    TOperatorUi& ui_;
+    TOperationObserver& observer_;
     TSubSystemHost& host_;
     int dilSwitch_ = 0;
     bool ignoreDilSwitch_ = true;

@@ -27,7 +27,7 @@ protected:
     TProgramFile file{ui};
     TSerialPortBackend serialPort;
     TSerialUsbComms comms{&serialPort, nullptr};
-    TBootLoader boot{file, comms, ui};
+    TBootLoader boot{file, comms, ui, ui};
     TTempFiles files;
     TExampleSpec firmware;
 

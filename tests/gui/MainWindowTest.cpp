@@ -253,7 +253,7 @@ private slots:
         form.ShowProgress(3, 17);
         QCOMPARE(form.progressBar->maximum(), 17);
         QCOMPARE(form.progressBar->value(), 3);
-        form.SetApplicationTitle(QStringLiteral("DO Rururiz"));
+        form.ShowTitleProgress(18);
         SaveScreenshot(&form, QStringLiteral("main-programming"));
         // Closing the window is refused while the operation runs.
         QVERIFY(!form.close());

@@ -95,7 +95,7 @@ void TInProcessCard::Pump() {
 }
 
 TInProcessOperation::TInProcessOperation(const TCardSetup& setup, std::string_view hexText)
-    : card(setup), comms(&card, nullptr), boot(file, comms, ui) {
+    : card(setup), comms(&card, nullptr), boot(file, comms, ui, ui) {
     QObject::connect(&boot, &TBootLoader::OperationEnded, [this] { ++outcomesReported; });
     file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText);
     request.link.port.devicePath = QStringLiteral("in-process card");

@@ -1,10 +1,11 @@
-// An operator for tests: records everything the engine shows and answers questions from a
-// script (or OK when the script has run out).
+// An operator for tests, both the questions and the observer: records everything the engine
+// shows and answers questions from a script (or OK when the script has run out).
 #pragma once
 
-#include "operator/Instructions.h"
-#include "operator/OperatorUi.h"
 #include "image/ProductInfo.h"
+#include "operator/Instructions.h"
+#include "operator/OperationObserver.h"
+#include "operator/OperatorQuestions.h"
 #include "subsystem/SubSystemSelect.h"
 
 #include <QString>
@@ -15,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-class TScriptedOperatorUi : public TOperatorUi {
+class TScriptedOperatorUi : public TOperatorQuestions, public TOperationObserver {
 public:
     struct TShown {
         QString what; // "error", "information", "plain", "box"
@@ -140,8 +141,9 @@ public:
         progressPosition = 0;
         events << QStringLiteral("reset");
     }
-    bool Minimised() const override { return minimised; }
-    void SetApplicationTitle(const QString& title) override {
+    // The title as the window makes it of the progress, minimised or not.
+    void ShowTitleProgress(int percent) override {
+        const QString title = ProgressTitle(percent, minimised);
         if (events.isEmpty() || events.last() != QStringLiteral("title:") + title)
             events << QStringLiteral("title:") + title;
     }

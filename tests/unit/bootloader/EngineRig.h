@@ -38,7 +38,7 @@ public:
     TFakeBootCard card;
     TFakeBootCard usbCard; // the kit adapter, found only when it lists an adapter
     TSerialUsbComms comms{&card, &usbCard};
-    TBootLoader boot{file, comms, ui};
+    TBootLoader boot{file, comms, ui, ui};
     TOperationRequest request;
     std::optional<TOperationOutcome> outcome;
 

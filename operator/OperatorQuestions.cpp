@@ -1,4 +1,4 @@
-#include "operator/OperatorUi.h"
+#include "operator/OperatorQuestions.h"
 
 #include "operator/Instructions.h"
 
@@ -7,7 +7,8 @@ namespace {
 // A board without an instruction text gets a plain box instead. The box offers Cancel when
 // entering a mode, and a Cancel there is honoured: nothing is sent to a card the operator
 // did not put into boot mode.
-bool ShowInstruction(TOperatorUi& ui, const TInstruction& in, const char* fallbackText, const char* fallbackCaption) {
+bool ShowInstruction(TOperatorQuestions& ui, const TInstruction& in, const char* fallbackText,
+                     const char* fallbackCaption) {
     if (in.found)
         return ui.ShowInstructionDialog(in);
     return ui.ShowCaptionBox(QString::fromLatin1(fallbackText), QString::fromLatin1(fallbackCaption),
@@ -16,7 +17,7 @@ bool ShowInstruction(TOperatorUi& ui, const TInstruction& in, const char* fallba
 
 } // namespace
 
-bool TOperatorUi::ShowDeviceModePrompt(int32_t pcbNo, bool entering) {
+bool TOperatorQuestions::ShowDeviceModePrompt(int32_t pcbNo, bool entering) {
     const TInstruction in = PrepareInstructions(pcbNo, entering, false);
     if (entering)
         return ShowInstruction(*this, in, " Set the device to be programmed to BOOT MODE, then press reset",
@@ -24,9 +25,11 @@ bool TOperatorUi::ShowDeviceModePrompt(int32_t pcbNo, bool entering) {
     return ShowInstruction(*this, in, " Set the device to RUN MODE, then press reset", "Set RUN MODE");
 }
 
-bool TOperatorUi::ShowSlaveProgPrompt(int32_t pcbNo, bool entering) {
+bool TOperatorQuestions::ShowSlaveProgPrompt(int32_t pcbNo, bool entering) {
     const TInstruction in = PrepareInstructions(pcbNo, entering, true);
     if (entering)
-        return ShowInstruction(*this, in, "Set the base card to ENABLE slave uC programming", "Slave PROG Enable");
-    return ShowInstruction(*this, in, "Set the base card to DISABLE slave uC programming", "Slave PROG Disable");
+        return ShowInstruction(*this, in, "Set the base card to ENABLE slave uC programming",
+                               "Slave PROG Enable");
+    return ShowInstruction(*this, in, "Set the base card to DISABLE slave uC programming",
+                           "Slave PROG Disable");
 }

@@ -1,5 +1,6 @@
-// The one way the engine reaches the person at the keyboard. The window, the command line
-// program and the tests each implement it; questions are answered synchronously.
+// The operator's questions and messages: the few modal calls an operation makes, each answered
+// synchronously. The window, the command line program and the tests implement them. What an
+// operation only reports (status, progress, animations) goes to TOperationObserver instead.
 #pragma once
 
 #include <QList>
@@ -15,14 +16,12 @@ enum TMessageKind { mkError = 0, mkInformation = 1 };
 
 enum class TBoxButtons { Ok, OkCancel };
 
-enum class TAnimation { Program, Erase };
-
 // What the recovery ID code dialog returns when closed with OK.
 enum class TIdCodeChoice { Default, Recovery1, Recovery2 };
 
-class TOperatorUi {
+class TOperatorQuestions {
 public:
-    virtual ~TOperatorUi() = default;
+    virtual ~TOperatorQuestions() = default;
 
     // The message window, shown modally: an error or an information.
     virtual void ShowMessageForm(TMessageKind kind, const QString& text) = 0;
@@ -52,26 +51,4 @@ public:
     // of these present ones (COM numbers, the first preselected) for this operation only.
     // Nothing for Cancel.
     virtual std::optional<int32_t> ShowSelectPort(const QList<int32_t>& presentPorts) = 0;
-
-    // The status bar's text (StatusLabel).
-    virtual void ShowStatusText(const QString& text) = 0;
-    // The status bar's progress bar.
-    virtual void ShowProgress(int position, int maximum) = 0;
-    // BootModeLabel made visible with text.
-    virtual void ShowBootVersionLabel(const QString& text) = 0;
-    // BootModeLabel's text emptied; whether it is visible stays as it was.
-    virtual void ClearBootVersionLabel() = 0;
-    virtual void StartAnimation(TAnimation which) = 0;
-    // Stops the animation and hides it.
-    virtual void StopAnimation(TAnimation which) = 0;
-    // Disables the Open and Program buttons and the menus; hourglass cursor.
-    virtual void LockWindowForOperation() = 0;
-    // The window's part of the reset (the engine closes the port): buttons and menus enabled,
-    // cursor back, animations stopped and hidden, status text emptied, progress 0.
-    virtual void ResetWindowAfterOperation() = 0;
-    // Whether the application is minimised (the title then shows the progress).
-    virtual bool Minimised() const = 0;
-    virtual void SetApplicationTitle(const QString& title) = 0;
-    // A completed operation ends the program; the port is already closed.
-    virtual void CloseProgram() = 0;
 };
