@@ -1,5 +1,6 @@
 #include "tests/support/InProcessCard.h"
 
+#include "operator/LoadReport.h"
 #include "tests/support/ClockSkip.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,7 @@ TInProcessOperation::TInProcessOperation(const TCardSetup& setup, std::string_vi
                        [this](const QString& reason) { boot.PortLinkLost(reason); }),
       boot(file, comms, ui) {
     QObject::connect(&boot, &TBootLoader::OperationEnded, [this] { ++outcomesReported; });
-    file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText);
+    TellLoadMessages(file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText).messages, ui);
     TLinkOptions link;
     link.port.devicePath = QStringLiteral("in-process card");
     link.ignoreUsbPorts = true;
