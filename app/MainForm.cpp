@@ -48,7 +48,7 @@ TMainForm::TMainForm(const QStringList& parameters, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint),
-      programFile(*this), parameters_(parameters) {
+      parameters_(parameters) {
     InitWindowResources();
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/ProgramChip.png")));

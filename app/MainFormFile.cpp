@@ -9,6 +9,7 @@
 #include "image/Checksums.h"
 #include "image/FlashInfoDlg.h"
 #include "image/HexFileViewerDlg.h"
+#include "operator/LoadReport.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -56,7 +57,7 @@ void TMainForm::OpenProgramFile(const QString& fileName) {
     std::optional<TIdCode> commandLineId;
     if (commandLine.idGiven)
         commandLineId = commandLine.idBytes;
-    programFile.OpenProgramFile(fileName, commandLineId);
+    TellLoadMessages(programFile.OpenProgramFile(fileName, commandLineId).messages, *this);
     ShowLoadResult();
     filePicture->setToolTip(file.absolutePath());
 }
@@ -177,7 +178,9 @@ void TMainForm::FixCalChecksumButtonClick() {
     if (locked_)
         return;
     const uint32_t fileChecksum = programFile.fileInfo.checksum;
-    if (programFile.FixCalChecksum()) {
+    const TRepairResult repair = programFile.FixCalChecksum();
+    TellLoadMessages(repair.messages, *this);
+    if (repair.done) {
         ShowCalibrationRepaired(fileChecksum);
         flashInfoDlg->SetFileCalibration(programFile.fileInfo);
     }
@@ -212,7 +215,9 @@ void TMainForm::MenuItemPcFlashInfoClick() {
     ProductInfo accepted = programFile.fileInfo;
     flashInfoDlg->GetAcceptedCalibration(accepted);
     const uint32_t fileChecksum = programFile.fileInfo.checksum;
-    if (programFile.ApplyCalibrationEdit(accepted)) {
+    const TRepairResult repair = programFile.ApplyCalibrationEdit(accepted);
+    TellLoadMessages(repair.messages, *this);
+    if (repair.done) {
         const CalibRecord calib = CalibOf(programFile.fileInfo);
         calibDataDlg->SetFileData(calib, calib);
         flashInfoDlg->SetFileRecord(programFile.fileInfo);

@@ -11,6 +11,7 @@
 #include "cli/TerminalUi.h"
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 
 namespace {
 
@@ -51,13 +52,15 @@ QJsonObject ProductJson(const ProductInfo& p) {
 
 struct TInfoReport {
     const TProgramFile& file;
+    const TLoadResult& loaded;
     const TTerminalUi& ui;
     bool analysed; // the layout was classified and the product block read
 
+    // The first thing the operator was told about the load, else the status's own report.
     QString Message() const {
-        if (!ui.messages.isEmpty())
-            return ui.messages.first();
-        return LoadStatusReport(file.image.status);
+        if (!loaded.messages.isEmpty())
+            return loaded.messages.first().text;
+        return LoadStatusReport(loaded.status);
     }
     QStringList Warnings() const {
         QStringList w;
@@ -193,12 +196,13 @@ int RunInfo(const QStringList& args) {
 
     TTerminalUi ui;
     ui.quiet = json;
-    TProgramFile file(ui);
-    file.OpenProgramFile(fileName, commandLineId);
+    TProgramFile file;
+    const TLoadResult loaded = file.OpenProgramFile(fileName, commandLineId);
+    TellLoadMessages(loaded.messages, ui);
     const bool analysed = file.image.status != lsNotLoaded && file.image.status != lsBadRecord &&
                           file.image.status != lsBadAddress && file.image.status != lsNoEof &&
                           file.image.status != lsUnknownLayout;
-    const TInfoReport report{file, ui, analysed};
+    const TInfoReport report{file, loaded, ui, analysed};
     if (json)
         std::printf("%s\n", QJsonDocument(ReportJson(report)).toJson(QJsonDocument::Indented).constData());
     else

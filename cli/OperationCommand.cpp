@@ -12,6 +12,7 @@
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -137,11 +138,13 @@ int RunOperation(OperationKind kind, const QStringList& args) {
     ui.recoveryId = a.recoveryId;
     ui.subSystemEntry = a.subSystemEntry;
 
-    TProgramFile file(ui);
-    file.OpenProgramFile(a.fileName, a.id);
+    TProgramFile file;
+    const TLoadResult loaded = file.OpenProgramFile(a.fileName, a.id);
+    TellLoadMessages(loaded.messages, ui);
     if (!file.LoadedCleanly()) {
-        if (ui.messages.isEmpty())
-            ui.ShowMessageForm(mkError, LoadStatusReport(file.image.status));
+        // The window says nothing of a missing file or an unknown layout; a terminal must.
+        if (loaded.messages.isEmpty())
+            ui.ShowMessageForm(mkError, LoadStatusReport(loaded.status));
         return Result(ui, kind, exUsageOrFile);
     }
     if (file.image.layout == mlSubSystem && kind == okErase) {

@@ -1,7 +1,5 @@
 #include "image/ProductInfo.h"
 
-#include "operator/OperatorQuestions.h"
-
 #include <algorithm>
 
 namespace {
@@ -136,9 +134,12 @@ ProductInfo DecodeChipPage(const TPage& page, MemoryLayout fileLayout) {
     return Decode(page.data(), fileLayout, false);
 }
 
-void ReportAreaErrors(const ProductInfo& info, TOperatorQuestions& ui) {
+TLoadMessages AreaErrorMessages(const ProductInfo& info) {
+    TLoadMessages messages;
     if (info.areaErrors & aeSkipAreaLength)
-        ui.ShowMessageForm(mkError, QStringLiteral("Error - Incorrect Skip Area Definition"));
+        messages.append({TLoadMessageKind::Error, QStringLiteral("Error - Incorrect Skip Area Definition")});
     if (info.areaErrors & aeCalibAreaLength)
-        ui.ShowMessageForm(mkError, QStringLiteral("Error - Incorrect Calibration Area Definition"));
+        messages.append(
+            {TLoadMessageKind::Error, QStringLiteral("Error - Incorrect Calibration Area Definition")});
+    return messages;
 }

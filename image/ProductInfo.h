@@ -54,6 +54,5 @@ ProductInfo DecodeProductInfo(const TPage& block, MemoryLayout layout);
 // file's layout still decides the legacy products' verify variant.
 ProductInfo DecodeChipPage(const TPage& page, MemoryLayout fileLayout);
 
-class TOperatorQuestions;
-// Tells the operator about bad skip or calibration area definitions, skip areas first.
-void ReportAreaErrors(const ProductInfo& info, TOperatorQuestions& ui);
+// What the operator is to read about bad skip or calibration area definitions, skip areas first.
+TLoadMessages AreaErrorMessages(const ProductInfo& info);

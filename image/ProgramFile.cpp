@@ -14,35 +14,33 @@ bool IsBinaryName(const QString& fileName) {
 
 } // namespace
 
-void TProgramFile::OpenProgramFile(const QString& fileName, const std::optional<TIdCode>& commandLineId) {
+TLoadResult TProgramFile::OpenProgramFile(const QString& fileName,
+                                          const std::optional<TIdCode>& commandLineId) {
     image.fileName = fileName;
-    if (IsBinaryName(fileName))
-        image.LoadBinaryFile();
-    else
-        image.LoadHexFile(ui_);
-    AnalyseLoadedImage(commandLineId);
+    return AnalyseLoadedImage(IsBinaryName(fileName) ? image.LoadBinaryFile() : image.LoadHexFile(),
+                              commandLineId);
 }
 
-void TProgramFile::OpenProgramContents(const QString& fileName, std::string_view contents,
-                                       const std::optional<TIdCode>& commandLineId) {
+TLoadResult TProgramFile::OpenProgramContents(const QString& fileName, std::string_view contents,
+                                              const std::optional<TIdCode>& commandLineId) {
     image.fileName = fileName;
-    if (IsBinaryName(fileName))
-        image.LoadBinaryData(contents);
-    else
-        image.LoadHexText(contents, ui_);
-    AnalyseLoadedImage(commandLineId);
+    return AnalyseLoadedImage(
+        IsBinaryName(fileName) ? image.LoadBinaryData(contents) : image.LoadHexText(contents), commandLineId);
 }
 
-void TProgramFile::AnalyseLoadedImage(const std::optional<TIdCode>& commandLineId) {
+// A failed load keeps the loader's own finding; past the loader, the analysis finds what the
+// operator is to read.
+TLoadResult TProgramFile::AnalyseLoadedImage(const TLoadResult& loaded,
+                                             const std::optional<TIdCode>& commandLineId) {
     programmingActionsOn = false;
     pageVerify = false;
     fileInfo = ProductInfo{};
     computedFileChecksum = 0;
     if (image.status != lsOk)
-        return;
+        return loaded;
     if (!image.ClassifyLayout()) {
         image.status = lsUnknownLayout;
-        return;
+        return {image.status, {}};
     }
     fileInfo = DecodeProductInfo(image.blockCopy, image.layout);
     computedFileChecksum = ComputeFileChecksum(image, fileInfo);
@@ -55,14 +53,16 @@ void TProgramFile::AnalyseLoadedImage(const std::optional<TIdCode>& commandLineI
     else if (CalibChecksumWrong(fileInfo) || fileInfo.checksum != computedFileChecksum)
         image.status = lsChecksumMismatch;
 
+    TLoadResult result{image.status, {}};
     if (image.status != lsOk) {
-        ui_.ShowMessageForm(mkError, LoadStatusReport(image.status));
+        result.messages.append({TLoadMessageKind::Error, LoadStatusReport(image.status)});
     } else if (fileInfo.areaErrors != 0) {
-        ReportAreaErrors(fileInfo, ui_);
+        result.messages = AreaErrorMessages(fileInfo);
     } else {
         programmingActionsOn = true;
         pageVerify = true;
     }
+    return result;
 }
 
 QString CalibrationPlacementProblem(const ProgramImage& image, const ProductInfo& info) {
@@ -103,28 +103,29 @@ bool TProgramFile::FixChecksum() {
     return true;
 }
 
-bool TProgramFile::FixCalChecksum() {
+TRepairResult TProgramFile::FixCalChecksum() {
     return PlaceRepairedCalibration(fileInfo);
 }
 
-bool TProgramFile::ApplyCalibrationEdit(const ProductInfo& accepted) {
+TRepairResult TProgramFile::ApplyCalibrationEdit(const ProductInfo& accepted) {
     return PlaceRepairedCalibration(accepted);
 }
 
 // The chip reports its calibration from the block's copy, and the firmware uses its calibration
 // area: a repaired record goes into both. The copy lies where the file checksum sums, so a file
 // checksum that was right is rewritten to stay right; a wrong one waits for its own repair.
-bool TProgramFile::PlaceRepairedCalibration(const ProductInfo& calibration) {
+TRepairResult TProgramFile::PlaceRepairedCalibration(const ProductInfo& calibration) {
     if (!CanRepair())
-        return false;
+        return {};
     ProductInfo repaired = fileInfo;
     repaired.calibData = calibration.calibData;
     repaired.calibLength = calibration.calibLength;
     StoreCalibChecksum(repaired, ComputeCalibChecksum(repaired));
     if (const QString problem = CalibrationPlacementProblem(image, repaired); !problem.isEmpty()) {
         programmingActionsOn = false;
-        ui_.ShowMessageForm(mkError, QStringLiteral("The calibration data cannot be programmed: ") + problem);
-        return false;
+        return {false,
+                {{TLoadMessageKind::Error,
+                  QStringLiteral("The calibration data cannot be programmed: ") + problem}}};
     }
     const bool fileChecksumRight = ReadStoredFileChecksum(image) == ComputeFileChecksum(image, fileInfo);
     fileInfo = repaired;
@@ -140,7 +141,7 @@ bool TProgramFile::PlaceRepairedCalibration(const ProductInfo& calibration) {
     programmingActionsOn = fileChecksumRight;
     if (programmingActionsOn)
         pageVerify = true;
-    return true;
+    return {true, {}};
 }
 
 // The block as the image now holds it, for whatever decodes it again.

@@ -9,16 +9,18 @@
 #include <optional>
 #include <string_view>
 
-class TOperatorQuestions;
-
 // Why info's calibration cannot be programmed where the firmware (its calibration area) and the
 // product block (its copy) keep it, as the image is laid out; empty when it can.
 QString CalibrationPlacementProblem(const ProgramImage& image, const ProductInfo& info);
 
+// What a calibration repair did; a refusal may carry what the operator is to read about it.
+struct [[nodiscard]] TRepairResult {
+    bool done = false;
+    TLoadMessages messages;
+};
+
 class TProgramFile {
 public:
-    explicit TProgramFile(TOperatorQuestions& ui) : ui_(ui) {}
-
     ProgramImage image;
     ProductInfo fileInfo;
     uint32_t computedFileChecksum = 0;
@@ -28,12 +30,14 @@ public:
     bool pageVerify = false;
 
     // Loads fileName ("bin" at the end: raw at 0x80000, else Intel HEX) and analyses it;
-    // commandLineId, when given, replaces the image's ID code.
-    void OpenProgramFile(const QString& fileName, const std::optional<TIdCode>& commandLineId = std::nullopt);
+    // commandLineId, when given, replaces the image's ID code. The result holds what the
+    // operator is to read: the loader's failure, the status report or the area errors.
+    TLoadResult OpenProgramFile(const QString& fileName,
+                                const std::optional<TIdCode>& commandLineId = std::nullopt);
     // The same open sequence for a file's contents already in memory; fileName still decides
     // HEX or raw.
-    void OpenProgramContents(const QString& fileName, std::string_view contents,
-                             const std::optional<TIdCode>& commandLineId = std::nullopt);
+    TLoadResult OpenProgramContents(const QString& fileName, std::string_view contents,
+                                    const std::optional<TIdCode>& commandLineId = std::nullopt);
     bool LoadedCleanly() const { return image.status == lsOk && fileInfo.areaErrors == 0; }
     int UsedPages() const { return image.CountUsedPages(); }
 
@@ -43,19 +47,17 @@ public:
     // Writes the computed file checksum into the image; false when the file cannot be repaired.
     // Programming is on afterwards when the calibration checksum is right too.
     bool FixChecksum();
-    // Recomputes the calibration checksum and puts the calibration into the image; false,
-    // after telling the operator why, when it cannot be programmed as the file is laid out.
+    // Recomputes the calibration checksum and puts the calibration into the image; not done,
+    // with the reason for the operator, when it cannot be programmed as the file is laid out.
     // Programming is on afterwards when the file checksum is right too.
-    bool FixCalChecksum();
+    TRepairResult FixCalChecksum();
     // The operator accepted edited calibration data: it is repaired and placed like FixCalChecksum.
-    bool ApplyCalibrationEdit(const ProductInfo& accepted);
+    TRepairResult ApplyCalibrationEdit(const ProductInfo& accepted);
     // The chip keeps its own calibration: it replaces the file's in the record and the image.
     void CarryChipCalibration(const ProductInfo& chipInfo);
 
 private:
-    void AnalyseLoadedImage(const std::optional<TIdCode>& commandLineId);
-    bool PlaceRepairedCalibration(const ProductInfo& calibration);
+    TLoadResult AnalyseLoadedImage(const TLoadResult& loaded, const std::optional<TIdCode>& commandLineId);
+    TRepairResult PlaceRepairedCalibration(const ProductInfo& calibration);
     void RefreshBlockCopy();
-
-    TOperatorQuestions& ui_;
 };

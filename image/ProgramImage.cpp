@@ -1,13 +1,13 @@
 #include "image/ProgramImage.h"
 
-#include "image/HexText.h"
-#include "operator/OperatorQuestions.h"
-
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "image/HexText.h"
 
 namespace {
 
@@ -63,35 +63,6 @@ LayoutRow RowOf(MemoryLayout layout) {
 
 } // namespace
 
-const char* LoadStatusName(LoadStatus status) {
-    static const char* const names[] = {"lsNotLoaded",     "lsOk",           "lsBadRecord",
-                                        "lsBadAddress",    "lsUnknownLayout", "lsNoProductInfo",
-                                        "lsChecksumMismatch", "lsNoEof"};
-    return status <= lsNoEof ? names[status] : "?";
-}
-
-QString LoadStatusReport(LoadStatus status) {
-    switch (status) {
-    case lsNotLoaded:
-        return QStringLiteral("Could Not Open File");
-    case lsOk:
-        return {};
-    case lsBadRecord:
-        return QStringLiteral("Invalid record identifier");
-    case lsBadAddress:
-        return QStringLiteral("Invalid Address");
-    case lsUnknownLayout:
-        return QStringLiteral("Invalid Processor");
-    case lsNoProductInfo:
-        return QStringLiteral("Invalid File");
-    case lsChecksumMismatch:
-        return QStringLiteral("Failed To Open File");
-    case lsNoEof:
-        return QStringLiteral("EOF Not Found");
-    }
-    return {};
-}
-
 const char* MemoryLayoutName(MemoryLayout layout) {
     static const char* const names[] = {"mlFlash256K", "mlFlash16K", "mlFlash512K", "mlFlash384K",
                                         "mlSubSystem"};
@@ -102,13 +73,13 @@ ProgramImage::ProgramImage() : bytes(kImageSize, 0xFF) {}
 
 void ProgramImage::ClearImage() { std::fill(bytes.begin(), bytes.end(), uint8_t{0xFF}); }
 
-void ProgramImage::LoadHexFile(TOperatorQuestions& ui) {
+TLoadResult ProgramImage::LoadHexFile() {
     status = lsNotLoaded;
     eofSeen = false;
     nonZeroSegmentRecord = false;
     QFile file(fileName);
     if (!OpenRegularFile(file))
-        return;
+        return {status, {}};
     // Mapping keeps a large file off the heap; an empty file cannot be mapped and has no lines.
     const qint64 size = file.size();
     const uchar* data = size > 0 ? file.map(0, size) : nullptr;
@@ -117,10 +88,12 @@ void ProgramImage::LoadHexFile(TOperatorQuestions& ui) {
         fallback = file.readAll();
         data = reinterpret_cast<const uchar*>(fallback.constData());
     }
-    LoadHexText(std::string_view(reinterpret_cast<const char*>(data), data ? static_cast<size_t>(size) : 0), ui);
+    return LoadHexText(
+        std::string_view(reinterpret_cast<const char*>(data), data ? static_cast<size_t>(size) : 0));
 }
 
-void ProgramImage::LoadHexText(std::string_view text, TOperatorQuestions& ui) {
+TLoadResult ProgramImage::LoadHexText(std::string_view text) {
+    TLoadMessages messages;
     status = lsNotLoaded;
     eofSeen = false;
     nonZeroSegmentRecord = false;
@@ -128,14 +101,14 @@ void ProgramImage::LoadHexText(std::string_view text, TOperatorQuestions& ui) {
     extendedBase = 0;
     const bool complete = ForEachLine(text, [&](std::string_view line) {
         if (!ValidateRecordLine(line)) {
-            ui.ShowMessageForm(mkError, QStringLiteral("Invalid file record identifier"));
+            messages.append({TLoadMessageKind::Error, QStringLiteral("Invalid file record identifier")});
             return false;
         }
         const size_t count = HexPair(line, 1);
         const int32_t offset = HexPair(line, 3) << 8 | HexPair(line, 5);
         const uint8_t type = HexPair(line, 7);
         if (count * 2 + 11 != line.size()) {
-            ui.ShowPlainMessage(QStringLiteral("Invalid file record identifier"));
+            messages.append({TLoadMessageKind::PlainBox, QStringLiteral("Invalid file record identifier")});
             status = lsBadRecord;
             return false;
         }
@@ -145,7 +118,8 @@ void ProgramImage::LoadHexText(std::string_view text, TOperatorQuestions& ui) {
             int32_t address = extendedBase + offset;
             for (size_t i = 0; i < count; ++i, ++address) {
                 if (address > kMaxAddress) {
-                    ui.ShowMessageForm(mkError, QStringLiteral("Invlaid file record identifier"));
+                    messages.append(
+                        {TLoadMessageKind::Error, QStringLiteral("Invlaid file record identifier")});
                     status = lsBadRecord;
                     return false;
                 }
@@ -163,7 +137,7 @@ void ProgramImage::LoadHexText(std::string_view text, TOperatorQuestions& ui) {
         case 4: {
             const uint64_t upper = HexValue(data);
             if (upper > (kMaxExtendedBase >> 16)) {
-                ui.ShowMessageForm(mkError, QStringLiteral("Extended address out of range"));
+                messages.append({TLoadMessageKind::Error, QStringLiteral("Extended address out of range")});
                 status = lsBadAddress;
                 return false;
             }
@@ -175,34 +149,36 @@ void ProgramImage::LoadHexText(std::string_view text, TOperatorQuestions& ui) {
         }
         return true;
     });
-    if (!complete)
-        return;
-    if (!eofSeen) {
-        status = lsNoEof;
-        ui.ShowMessageForm(mkError, QStringLiteral("No EOF record found"));
-        return;
+    if (complete) {
+        if (eofSeen) {
+            status = lsOk;
+        } else {
+            status = lsNoEof;
+            messages.append({TLoadMessageKind::Error, QStringLiteral("No EOF record found")});
+        }
     }
-    status = lsOk;
+    return {status, messages};
 }
 
-void ProgramImage::LoadBinaryFile() {
+TLoadResult ProgramImage::LoadBinaryFile() {
     status = lsNotLoaded;
     eofSeen = false;
     nonZeroSegmentRecord = false;
     QFile file(fileName);
     if (!OpenRegularFile(file))
-        return;
+        return {status, {}};
     const QByteArray data = file.read(kBinaryLoadLimit);
-    LoadBinaryData(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    return LoadBinaryData(std::string_view(data.constData(), static_cast<size_t>(data.size())));
 }
 
-void ProgramImage::LoadBinaryData(std::string_view data) {
+TLoadResult ProgramImage::LoadBinaryData(std::string_view data) {
     nonZeroSegmentRecord = false;
     ClearImage();
     if (!data.empty())
         std::memcpy(bytes.data() + kBinaryLoadAddress, data.data(), std::min<size_t>(data.size(), kBinaryLoadLimit));
     eofSeen = true;
     status = lsOk;
+    return {status, {}};
 }
 
 bool ProgramImage::IsPageUsed(int address) const {

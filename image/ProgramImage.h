@@ -9,18 +9,7 @@
 
 #include <QString>
 
-class TOperatorQuestions;
-
-enum LoadStatus : uint8_t {
-    lsNotLoaded = 0,
-    lsOk = 1,
-    lsBadRecord = 2,
-    lsBadAddress = 3,
-    lsUnknownLayout = 4,
-    lsNoProductInfo = 5,
-    lsChecksumMismatch = 6,
-    lsNoEof = 7,
-};
+#include "image/LoadResult.h"
 
 enum MemoryLayout : uint8_t {
     mlFlash256K = 0,
@@ -30,9 +19,6 @@ enum MemoryLayout : uint8_t {
     mlSubSystem = 4,
 };
 
-const char* LoadStatusName(LoadStatus status);
-// The operator's text for a failed load; empty for lsOk.
-QString LoadStatusReport(LoadStatus status);
 const char* MemoryLayoutName(MemoryLayout layout);
 
 constexpr int kImageSize = 0x100000;
@@ -70,12 +56,13 @@ public:
     // file's author meant its data elsewhere, which the operator should hear about.
     bool nonZeroSegmentRecord = false;
 
-    // Both loaders report their own failures through ui and set status and eofSeen.
-    void LoadHexFile(TOperatorQuestions& ui);
-    void LoadBinaryFile();
+    // Both loaders set status and eofSeen and return the status with what the operator is to
+    // read about a failure (nothing for a missing file).
+    TLoadResult LoadHexFile();
+    TLoadResult LoadBinaryFile();
     // The same loaders over contents already in memory (the file's whole text or bytes).
-    void LoadHexText(std::string_view text, TOperatorQuestions& ui);
-    void LoadBinaryData(std::string_view data);
+    TLoadResult LoadHexText(std::string_view text);
+    TLoadResult LoadBinaryData(std::string_view data);
     void ClearImage();
     bool ClassifyLayout();
 

@@ -11,7 +11,6 @@
 
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
-#include "tests/support/ScriptedOperatorUi.h"
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
 
@@ -54,11 +53,10 @@ const QString& Largest512KFile() {
 // Each step of opening a file, on an image with every byte used. Such an image fits no
 // layout, so the checksum runs over the whole image as if it did.
 void BM_FullImageLoadClassifyDecodeChecksum(benchmark::State& state) {
-    TScriptedOperatorUi ui;
     ProgramImage image;
     image.fileName = FullImageFile();
     for (auto _ : state) {
-        image.LoadHexFile(ui);
+        benchmark::DoNotOptimize(image.LoadHexFile().status);
         benchmark::DoNotOptimize(image.ClassifyLayout());
         const ProductInfo info = DecodeProductInfo(image.blockCopy, mlFlash256K);
         image.range.start = 0;
@@ -70,11 +68,9 @@ void BM_FullImageLoadClassifyDecodeChecksum(benchmark::State& state) {
 BENCHMARK(BM_FullImageLoadClassifyDecodeChecksum)->Unit(benchmark::kMillisecond);
 
 void BM_Open512KFile(benchmark::State& state) {
-    TScriptedOperatorUi ui;
-    TProgramFile file(ui);
+    TProgramFile file;
     for (auto _ : state) {
-        file.OpenProgramFile(Largest512KFile());
-        if (!file.LoadedCleanly())
+        if (file.OpenProgramFile(Largest512KFile()).status != lsOk || !file.LoadedCleanly())
             state.SkipWithError("the benchmark file did not load cleanly");
     }
     state.SetBytesProcessed(state.iterations() * QFile(Largest512KFile()).size());

@@ -4,6 +4,7 @@
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 #include "subsystem/Vestrin.h"
 #include "subsystem/packet.h"
 #include "tests/support/ScriptedOperatorUi.h"
@@ -24,7 +25,7 @@ constexpr int kLast = 0x81F3F; // 7,999 bytes: 80 packet blocks, 45 fixed-frame 
 class SubSystemSession : public ::testing::Test {
 protected:
     TScriptedOperatorUi ui;
-    TProgramFile file{ui};
+    TProgramFile file;
     TSerialPortBackend serialPort;
     TSerialUsbComms comms{&serialPort, nullptr};
     TBootLoader boot{file, comms, ui, ui};
@@ -38,8 +39,10 @@ protected:
         firmware.productCode = 60;
         firmware.pcbNo = 1099;
         firmware.seed = 9;
-        file.OpenProgramFile(
-            files.Write(QStringLiteral("subsystem.hex"), WriteIntelHex(BuildExampleImage(firmware))));
+        TellLoadMessages(file.OpenProgramFile(files.Write(QStringLiteral("subsystem.hex"),
+                                                          WriteIntelHex(BuildExampleImage(firmware))))
+                             .messages,
+                         ui);
         ASSERT_TRUE(file.LoadedCleanly());
         ASSERT_EQ(file.image.layout, mlSubSystem);
     }

@@ -3,6 +3,7 @@
 // gets past the record checks into the layout, product block and checksum analysis.
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tools/HexWriter.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     TScriptedOperatorUi ui;
-    TProgramFile file(ui);
+    TProgramFile file;
     std::vector<uint8_t> expected(kImageSize, 0xFF);
     std::string contents;
     switch (mode) {
@@ -75,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         contents.assign(reinterpret_cast<const char*>(data), size);
         break;
     }
-    file.OpenProgramContents(mode == mdBinary ? QStringLiteral("fuzz.bin") : QStringLiteral("fuzz.hex"),
-                             contents);
+    const TLoadResult loaded = file.OpenProgramContents(
+        mode == mdBinary ? QStringLiteral("fuzz.bin") : QStringLiteral("fuzz.hex"), contents);
+    TellLoadMessages(loaded.messages, ui);
     const ProgramImage& image = file.image;
+    FUZZ_CHECK(loaded.status == image.status);
 
     // Well-formed lines always pass the record checks, and what they hold is in the image.
     if (mode == mdRecords) {
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!CalibChecksumWrong(file.fileInfo));
     }
     // A repair is offered only where it cannot make a bad image programmable.
-    if (file.FixChecksum() || file.FixCalChecksum()) {
+    if (file.FixChecksum() || file.FixCalChecksum().done) {
         FUZZ_CHECK(file.CanRepair());
         FUZZ_CHECK(file.fileInfo.guardBytes);
     }

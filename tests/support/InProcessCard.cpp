@@ -1,5 +1,6 @@
 #include "tests/support/InProcessCard.h"
 
+#include "operator/LoadReport.h"
 #include "tests/support/ClockSkip.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ void TInProcessCard::Pump() {
 TInProcessOperation::TInProcessOperation(const TCardSetup& setup, std::string_view hexText)
     : card(setup), comms(&card, nullptr), boot(file, comms, ui, ui) {
     QObject::connect(&boot, &TBootLoader::OperationEnded, [this] { ++outcomesReported; });
-    file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText);
+    TellLoadMessages(file.OpenProgramContents(QStringLiteral("firmware.hex"), hexText).messages, ui);
     request.link.port.devicePath = QStringLiteral("in-process card");
     request.link.ignoreUsbPorts = true;
 }

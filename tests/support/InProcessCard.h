@@ -101,7 +101,7 @@ public:
     TInProcessOperation(const TCardSetup& card, std::string_view hexText);
 
     TScriptedOperatorUi ui;
-    TProgramFile file{ui};
+    TProgramFile file;
     TInProcessCard card;
     TSerialUsbComms comms;
     TBootLoader boot;

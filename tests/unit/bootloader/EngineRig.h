@@ -12,6 +12,7 @@
 #include "bootloader/BootLoader.h"
 #include "comms/SerialUsbComms.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 #include "tests/support/ClockSkip.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
@@ -34,7 +35,7 @@ inline TExampleSpec RigSpec(int pages = 2) {
 class TEngineRig {
 public:
     TScriptedOperatorUi ui;
-    TProgramFile file{ui};
+    TProgramFile file;
     TFakeBootCard card;
     TFakeBootCard usbCard; // the kit adapter, found only when it lists an adapter
     TSerialUsbComms comms{&card, &usbCard};
@@ -43,7 +44,10 @@ public:
     std::optional<TOperationOutcome> outcome;
 
     explicit TEngineRig(const TExampleSpec& firmware = RigSpec()) {
-        file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"), WriteIntelHex(BuildExampleImage(firmware))));
+        TellLoadMessages(file.OpenProgramFile(files_.Write(QStringLiteral("rig.hex"),
+                                                           WriteIntelHex(BuildExampleImage(firmware))))
+                             .messages,
+                         ui);
         // The card in for service runs an older build of the same product.
         TExampleSpec older = firmware;
         older.seed += 100;

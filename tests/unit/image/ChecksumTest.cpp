@@ -1,6 +1,7 @@
 // The file and calibration checksums, their exclusions, and the repairs.
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 #include "tests/support/InProcessCard.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
@@ -119,9 +120,17 @@ class Repair : public ::testing::Test {
 protected:
     TTempFiles files;
     TScriptedOperatorUi ui;
-    TProgramFile file{ui};
+    TProgramFile file;
 
-    void Load(ProgramImage image) { file.OpenProgramFile(files.Write("f.hex", WriteIntelHex(image))); }
+    void Load(ProgramImage image) {
+        TellLoadMessages(file.OpenProgramFile(files.Write("f.hex", WriteIntelHex(image))).messages, ui);
+    }
+    // As the window repairs: the operator hears why a repair was refused.
+    bool FixCalChecksum() {
+        const TRepairResult repair = file.FixCalChecksum();
+        TellLoadMessages(repair.messages, ui);
+        return repair.done;
+    }
 };
 
 // The calibration copy in the block no longer matches its checksum; the file checksum is right.
@@ -162,9 +171,9 @@ TEST_F(Repair, BothChecksumsWrongNeedBothRepairsInEitherOrder) {
         image.bytes[0xC0000 + kCalibCopyOffset] ^= 0x01;
         Load(image);
         ASSERT_EQ(file.image.status, lsChecksumMismatch);
-        EXPECT_TRUE(calibrationFirst ? file.FixCalChecksum() : file.FixChecksum());
+        EXPECT_TRUE(calibrationFirst ? FixCalChecksum() : file.FixChecksum());
         EXPECT_FALSE(file.programmingActionsOn);
-        EXPECT_TRUE(calibrationFirst ? file.FixChecksum() : file.FixCalChecksum());
+        EXPECT_TRUE(calibrationFirst ? file.FixChecksum() : FixCalChecksum());
         EXPECT_TRUE(file.programmingActionsOn);
         EXPECT_FALSE(CalibChecksumWrong(file.fileInfo));
         EXPECT_EQ(ReadStoredFileChecksum(file.image), ComputeFileChecksum(file.image, file.fileInfo));
@@ -176,7 +185,7 @@ TEST_F(Repair, CalibrationRepairKeepsARightFileChecksumRight) {
     Load(WrongCalibrationChecksum(CalibratedExample()));
     ASSERT_EQ(file.image.status, lsChecksumMismatch);
     const uint32_t before = file.fileInfo.checksum;
-    EXPECT_TRUE(file.FixCalChecksum());
+    EXPECT_TRUE(FixCalChecksum());
     EXPECT_TRUE(file.programmingActionsOn && file.pageVerify);
     EXPECT_NE(file.fileInfo.checksum, before); // the copy lies in the summed range
     EXPECT_EQ(ReadStoredFileChecksum(file.image), ComputeFileChecksum(file.image, file.fileInfo));
@@ -205,7 +214,7 @@ TEST(CalibrationRepair, ReachesTheCardsFlash) {
         setup.flash = c.flash;
         setup.chip.idCode = spec.idCode;
         TInProcessOperation op(setup, hex);
-        ASSERT_TRUE(op.file.FixCalChecksum());
+        ASSERT_TRUE(op.file.FixCalChecksum().done);
         ASSERT_TRUE(op.file.programmingActionsOn);
         EXPECT_EQ(op.Run(okProgram), TOperationOutcome::Completed) << qPrintable(op.ui.Texts().join(" | "));
         EXPECT_TRUE(std::any_of(op.ui.shown.begin(), op.ui.shown.end(),
@@ -261,7 +270,7 @@ TEST_F(Repair, ACalibrationThatCannotBePlacedLeavesEverythingAsItWas) {
     ASSERT_EQ(file.image.status, lsChecksumMismatch); // the area's bytes spoilt the copy's checksum
     ui.shown.clear();
     const ProductInfo before = file.fileInfo;
-    EXPECT_FALSE(file.FixCalChecksum());
+    EXPECT_FALSE(FixCalChecksum());
     EXPECT_FALSE(file.programmingActionsOn);
     EXPECT_EQ(ui.Texts(),
               QStringList{"The calibration data cannot be programmed: the calibration area overlaps the "
@@ -276,7 +285,7 @@ TEST_F(Repair, NothingBecomesProgrammableThatFailedForAnotherReason) {
     Load(image);
     ASSERT_EQ(file.image.status, lsNoProductInfo);
     EXPECT_FALSE(file.FixChecksum());
-    EXPECT_FALSE(file.FixCalChecksum());
+    EXPECT_FALSE(FixCalChecksum());
     EXPECT_FALSE(file.programmingActionsOn);
 }
 
@@ -287,7 +296,9 @@ TEST_F(Repair, CalibrationEditRepairsAndReachesTheImage) {
     ASSERT_FALSE(file.programmingActionsOn);
     ProductInfo edited = file.fileInfo;
     edited.calibData[3] = 0xA5;
-    EXPECT_TRUE(file.ApplyCalibrationEdit(edited));
+    const TRepairResult repair = file.ApplyCalibrationEdit(edited);
+    TellLoadMessages(repair.messages, ui);
+    EXPECT_TRUE(repair.done);
     EXPECT_TRUE(file.programmingActionsOn);
     EXPECT_EQ(file.fileInfo.calibData[3], 0xA5);
     EXPECT_FALSE(CalibChecksumWrong(file.fileInfo));

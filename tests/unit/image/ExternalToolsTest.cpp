@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
@@ -14,7 +15,9 @@ class ExternalTools : public ::testing::Test {
 protected:
     TTempFiles files;
     TScriptedOperatorUi ui;
-    TProgramFile file{ui};
+    TProgramFile file;
+
+    void Open(const QString& path) { TellLoadMessages(file.OpenProgramFile(path).messages, ui); }
 
     // The image's bytes first..last as a raw blob.
     QString Blob(const ProgramImage& image, int first, int last) {
@@ -39,7 +42,7 @@ TEST_F(ExternalTools, SrecCatFilesLoadByteForByte) {
                                             {Blob(image, first, last), "-binary", "-offset",
                                              QStringLiteral("0x%1").arg(first, 0, 16), "-o", hex, "-intel"});
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-        file.OpenProgramFile(hex);
+        Open(hex);
         EXPECT_TRUE(file.LoadedCleanly());
         EXPECT_EQ(file.image.layout, image.layout);
         ExpectSameImage(image);
@@ -54,7 +57,7 @@ TEST_F(ExternalTools, ObjcopyBelow64KiBLoadsByteForByte) {
     const TProcessResult r = RunProcess(QStringLiteral("objcopy"), {"-I", "binary", "-O", "ihex", "--change-addresses",
                                                                     "0xC000", Blob(image, 0xC000, 0xFFFF), hex});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    file.OpenProgramFile(hex);
+    Open(hex);
     EXPECT_TRUE(file.LoadedCleanly());
     EXPECT_EQ(file.image.layout, mlFlash16K);
     EXPECT_FALSE(file.image.nonZeroSegmentRecord);
@@ -67,7 +70,7 @@ TEST_F(ExternalTools, ObjcopySegmentRecordsAreIgnoredAndNoted) {
     const TProcessResult r = RunProcess(QStringLiteral("objcopy"), {"-I", "binary", "-O", "ihex", "--change-addresses",
                                                                     "0xC0000", Blob(image, 0xC0000, 0xFFFFF), hex});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    file.OpenProgramFile(hex);
+    Open(hex);
     EXPECT_TRUE(file.image.nonZeroSegmentRecord);
     // Every 64 KiB segment lands on 0x00000 .. 0x0FFFF; the last one written stays.
     for (int a = 0; a <= 0xFFFF; ++a)

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "image/ProgramImage.h"
+#include "operator/LoadReport.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
 #include "tools/HexWriter.h"
@@ -23,7 +24,7 @@ LoadResult LoadText(const QByteArray& text, const QString& name = QStringLiteral
     LoadResult r{lsNotLoaded, {}, {}};
     r.image.fileName = files.Write(name, text);
     TScriptedOperatorUi ui;
-    r.image.LoadHexFile(ui);
+    TellLoadMessages(r.image.LoadHexFile().messages, ui);
     r.status = r.image.status;
     r.shown = ui.shown;
     return r;
@@ -118,9 +119,9 @@ TEST(HexLoader, EveryLoadStartsFromAnErasedImage) {
     ProgramImage image;
     TScriptedOperatorUi ui;
     image.fileName = files.Write("a.hex", Data(0xC000, "\x11") + "\n" + kEof);
-    image.LoadHexFile(ui);
+    TellLoadMessages(image.LoadHexFile().messages, ui);
     image.fileName = files.Write("b.hex", Data(0xC001, "\x22") + "\n" + kEof);
-    image.LoadHexFile(ui);
+    TellLoadMessages(image.LoadHexFile().messages, ui);
     EXPECT_EQ(image.bytes[0xC000], 0xFF);
     EXPECT_EQ(image.bytes[0xC001], 0x22);
 }
@@ -134,10 +135,10 @@ TEST(HexLoader, UnreadablePathsLoadNothingAndSayNothing) {
         ProgramImage image;
         image.bytes[0xC000] = 0x55; // a missing file leaves the image alone
         image.fileName = path;
-        image.LoadHexFile(ui);
+        TellLoadMessages(image.LoadHexFile().messages, ui);
         EXPECT_EQ(image.status, lsNotLoaded) << qPrintable(path);
         EXPECT_EQ(image.bytes[0xC000], 0x55);
-        image.LoadBinaryFile();
+        TellLoadMessages(image.LoadBinaryFile().messages, ui);
         EXPECT_EQ(image.status, lsNotLoaded) << qPrintable(path);
     }
     EXPECT_TRUE(ui.shown.empty());
@@ -153,7 +154,7 @@ TEST(HexLoader, NoReadPermissionIsLikeAMissingFile) {
     ProgramImage image;
     TScriptedOperatorUi ui;
     image.fileName = path;
-    image.LoadHexFile(ui);
+    TellLoadMessages(image.LoadHexFile().messages, ui);
     EXPECT_EQ(image.status, lsNotLoaded);
     EXPECT_TRUE(ui.shown.empty());
 }
@@ -184,7 +185,7 @@ TEST(BinaryLoader, PlacesAtMost100000BytesAt0x80000) {
     TTempFiles files;
     ProgramImage image;
     image.fileName = files.Write("firmware.bin", raw);
-    image.LoadBinaryFile();
+    EXPECT_EQ(image.LoadBinaryFile().status, lsOk);
     EXPECT_EQ(image.status, lsOk);
     EXPECT_TRUE(image.eofSeen);
     EXPECT_EQ(image.bytes[kBinaryLoadAddress - 1], 0xFF);

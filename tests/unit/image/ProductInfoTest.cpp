@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "image/ProductInfo.h"
+#include "operator/LoadReport.h"
 #include "tests/support/ScriptedOperatorUi.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST(ProductInfo, AreaErrorMessagesSkipAreaFirst) {
     ProductInfo p;
     p.areaErrors = aeSkipAreaLength | aeCalibAreaLength;
     TScriptedOperatorUi ui;
-    ReportAreaErrors(p, ui);
+    TellLoadMessages(AreaErrorMessages(p), ui);
     EXPECT_EQ(ui.Texts(), (QStringList{"Error - Incorrect Skip Area Definition",
                                        "Error - Incorrect Calibration Area Definition"}));
     EXPECT_EQ(ui.shown[0].what, "error");

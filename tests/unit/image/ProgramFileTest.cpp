@@ -3,6 +3,7 @@
 
 #include "image/Checksums.h"
 #include "image/ProgramFile.h"
+#include "operator/LoadReport.h"
 #include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
 #include "tools/ExampleImages.h"
@@ -24,11 +25,15 @@ class OpenFile : public ::testing::Test {
 protected:
     TTempFiles files;
     TScriptedOperatorUi ui;
-    TProgramFile file{ui};
+    TProgramFile file;
 
     void Open(const ProgramImage& image, const std::optional<TIdCode>& id = std::nullopt,
               const QString& name = QStringLiteral("f.hex")) {
-        file.OpenProgramFile(files.Write(name, WriteIntelHex(image)), id);
+        OpenPath(files.Write(name, WriteIntelHex(image)), id);
+    }
+    // As the window and the command line program open a file: the operator hears what it found.
+    void OpenPath(const QString& path, const std::optional<TIdCode>& id = std::nullopt) {
+        TellLoadMessages(file.OpenProgramFile(path, id).messages, ui);
     }
 };
 
@@ -103,10 +108,10 @@ TEST_F(OpenFile, OnlyALowerCaseBinEndingLoadsRaw) {
     sub.lastAddress = 0x81FFF;
     const ProgramImage image = BuildExampleImage(sub);
     const QByteArray raw(reinterpret_cast<const char*>(image.bytes.data() + 0x80000), 0x2000);
-    file.OpenProgramFile(files.Write("sub.bin", raw));
+    OpenPath(files.Write("sub.bin", raw));
     EXPECT_EQ(file.image.status, lsOk);
     EXPECT_EQ(file.image.layout, mlSubSystem);
-    file.OpenProgramFile(files.Write("sub.BIN", raw));
+    OpenPath(files.Write("sub.BIN", raw));
     EXPECT_EQ(file.image.status, lsNotLoaded); // read as HEX text
 }
 
@@ -118,7 +123,7 @@ TEST_F(OpenFile, TheBundledExamplesAreUpToDateAndLoadCleanly) {
         ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
         EXPECT_EQ(committed.readAll(), WriteIntelHex(BuildExampleImage(example)))
             << "regenerate with: build/tools/mkexamples examples";
-        file.OpenProgramFile(path);
+        OpenPath(path);
         EXPECT_TRUE(file.LoadedCleanly());
     }
     EXPECT_TRUE(ui.shown.empty());
