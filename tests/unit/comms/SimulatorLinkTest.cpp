@@ -6,7 +6,7 @@
 
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
-#include "tests/unit/comms/Pty.h"
+#include "tests/unit/comms/PortWait.h"
 
 namespace {
 
