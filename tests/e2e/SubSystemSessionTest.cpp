@@ -36,11 +36,7 @@ protected:
 
     void SetUp() override {
         engine = &boot;
-        firmware.fileName = QStringLiteral("subsystem.hex");
-        firmware.firstAddress = kStart;
-        firmware.lastAddress = kLast;
-        firmware.productCode = 60;
-        firmware.pcbNo = 1099;
+        firmware = SubSystemExample(kLast);
         firmware.seed = 9;
         file.OpenProgramFile(
             files.Write(QStringLiteral("subsystem.hex"), WriteIntelHex(BuildExampleImage(firmware))));
