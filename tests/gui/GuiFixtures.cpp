@@ -11,6 +11,7 @@ TExampleSpec SmallSpec() {
     s.pcbNo = 1016;
     s.skipAreas = {{0x0FE00, 0x0FE1F}};
     s.calibLength = 32;
+    s.idCode = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}; // the simulated card is started with it
     return s;
 }
 
