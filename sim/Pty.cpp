@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -90,10 +89,15 @@ bool TPty::MakeLink(const QString& path, QString& error) {
     return true;
 }
 
-int TPty::ProgramBaud() const {
+termios TPty::Settings() const {
     termios settings{};
-    if (master_ < 0 || tcgetattr(master_, &settings) != 0)
-        return 0;
+    if (master_ >= 0)
+        tcgetattr(master_, &settings);
+    return settings;
+}
+
+int TPty::ProgramBaud() const {
+    const termios settings = Settings();
     return BaudOf(cfgetospeed(&settings));
 }
 

@@ -1,9 +1,10 @@
 // The pseudo-terminal the card sits behind: the program under test opens the slave side as
-// its serial port, the simulator reads and writes the master side.
+// its serial port, the simulator (or a port test) reads and writes the master side.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <termios.h>
 
 class TPty {
 public:
@@ -19,6 +20,8 @@ public:
     QString SlavePath() const { return slavePath_; }
     int Handle() const { return master_; }
 
+    // The line settings the program gave its side.
+    termios Settings() const;
     // The speed the program set on its side; 0 when it is not one of the standard rates.
     int ProgramBaud() const;
     // Appends what the program has written; false once the program has closed its side and

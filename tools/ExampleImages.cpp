@@ -17,7 +17,33 @@ uint32_t NextRandom(uint32_t& state) {
     return state;
 }
 
+const TIdCode kBundledIdCode{0x4E, 0x4C, 0x43, 0x20, 0x32, 0x30, 0x31};
+
 } // namespace
+
+TExampleSpec ControllerExample(int pages, int firstAddress) {
+    TExampleSpec s;
+    s.fileName = QStringLiteral("firmware.hex");
+    s.firstAddress = firstAddress;
+    s.lastAddress = firstAddress + pages * kPageSize - 1;
+    s.productCode = 11;
+    s.pcbNo = 1022;
+    s.idCode = kBundledIdCode;
+    return s;
+}
+
+TExampleSpec SubSystemExample(int lastAddress) {
+    TExampleSpec s;
+    s.fileName = QStringLiteral("subsystem.hex");
+    s.firstAddress = 0x80000;
+    s.lastAddress = lastAddress;
+    s.productCode = 60;
+    s.pcbNo = 1099;
+    s.versionMajor = 1;
+    s.versionMinor = 3;
+    s.seed = 4;
+    return s;
+}
 
 ProgramImage BuildExampleImage(const TExampleSpec& example) {
     ProgramImage image;
@@ -70,77 +96,51 @@ ProgramImage BuildExampleImage(const TExampleSpec& example) {
 }
 
 std::vector<TExampleSpec> BundledExamples() {
-    const TIdCode id{0x4E, 0x4C, 0x43, 0x20, 0x32, 0x30, 0x31};
     std::vector<TExampleSpec> e;
     {
-        TExampleSpec s;
+        TExampleSpec s = ControllerExample(1024);
         s.fileName = QStringLiteral("controller-256k.hex");
-        s.firstAddress = 0xC0000;
-        s.lastAddress = 0xFFFFF;
-        s.productCode = 11;
-        s.pcbNo = 1022;
         s.verifyVariant = true;
         s.versionMajor = 3;
         s.versionMinor = 14;
         s.skipAreas = {{0xFFE00, 0xFFE1F}, {0xFA000, 0xFBFFF}};
         s.calibLength = 32;
-        s.idCode = id;
         s.seed = 256;
         e.push_back(s);
     }
     {
-        TExampleSpec s;
+        TExampleSpec s = ControllerExample(64, 0x0C000);
         s.fileName = QStringLiteral("controller-16k.hex");
-        s.firstAddress = 0x0C000;
-        s.lastAddress = 0x0FFFF;
         s.productCode = 10;
         s.pcbNo = 1016;
         s.versionMajor = 2;
         s.versionMinor = 7;
-        s.idCode = id;
         s.seed = 16;
         e.push_back(s);
     }
     {
-        TExampleSpec s;
+        TExampleSpec s = ControllerExample(272, 0x80000);
         s.fileName = QStringLiteral("controller-512k.hex");
-        s.firstAddress = 0x80000;
-        s.lastAddress = 0x90FFF;
         s.productCode = 100;
         s.pcbNo = 1052;
         s.programMode = 2;
         s.verifyVariant = true;
         s.versionMajor = 5;
         s.versionMinor = 2;
-        s.idCode = id;
         s.seed = 512;
         e.push_back(s);
     }
     {
-        TExampleSpec s;
+        TExampleSpec s = ControllerExample(256, 0xA0000);
         s.fileName = QStringLiteral("controller-384k.hex");
-        s.firstAddress = 0xA0000;
-        s.lastAddress = 0xAFFFF;
         s.productCode = 23;
         s.pcbNo = 1040;
         s.versionMajor = 4;
         s.versionMinor = 1;
         s.skipAreas = {{0xAF000, 0xAF0FF}};
-        s.idCode = id;
         s.seed = 384;
         e.push_back(s);
     }
-    {
-        TExampleSpec s;
-        s.fileName = QStringLiteral("subsystem.hex");
-        s.firstAddress = 0x80000;
-        s.lastAddress = 0x8F7FD;
-        s.productCode = 60;
-        s.pcbNo = 1099;
-        s.versionMajor = 1;
-        s.versionMinor = 3;
-        s.seed = 4;
-        e.push_back(s);
-    }
+    e.push_back(SubSystemExample(0x8F7FD));
     return e;
 }

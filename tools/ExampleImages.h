@@ -26,6 +26,13 @@ struct TExampleSpec {
     uint32_t seed = 1;
 };
 
+// A controller program of pages whole pages from firstAddress (the 256 KiB layout unless
+// given), product 11 on PCB 1022 with the bundled examples' ID code; a test sets what it checks.
+TExampleSpec ControllerExample(int pages, int firstAddress = 0xC0000);
+// A sub-system program from 0x80000 with its last byte at lastAddress: the bundled sub-system
+// example's product 60 on PCB 1099, version 1.3.
+TExampleSpec SubSystemExample(int lastAddress);
+
 // The image with data, product block, ID code, calibration and both checksums in place.
 ProgramImage BuildExampleImage(const TExampleSpec& example);
 

@@ -37,10 +37,7 @@ const QString& FullImageFile() {
 // The largest image a card takes: the 512K layout from 0x80000 to the top.
 const QString& Largest512KFile() {
     static const QString path = [] {
-        TExampleSpec example;
-        example.firstAddress = 0x80000;
-        example.lastAddress = 0xFFFFF;
-        example.pcbNo = 1052;
+        const TExampleSpec example = ControllerExample(2048, 0x80000);
         const QString p = QDir::temp().filePath(QStringLiteral("bench-512k.hex"));
         QFile f(p);
         f.open(QIODevice::WriteOnly);

@@ -11,7 +11,7 @@
 namespace {
 
 TExampleSpec BaseCardSpec(uint8_t programMode, uint8_t productCode = 11) {
-    TExampleSpec firmware = SmallControllerSpec(2);
+    TExampleSpec firmware = ControllerExample(2);
     firmware.programMode = programMode;
     firmware.productCode = productCode;
     return firmware;

@@ -20,7 +20,7 @@ struct FaultCase {
 void RunFaultCases(const std::vector<FaultCase>& cases) {
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TExampleSpec firmware = SmallControllerSpec(3);
+        TExampleSpec firmware = ControllerExample(3);
         firmware.verifyVariant = c.checkData;
         TOperationSetup setup;
         setup.file = BuildExampleImage(firmware);
@@ -64,8 +64,8 @@ TEST(ChipFaults, WrongReplies) {
 
 TEST(ChipFaults, CablePulled) {
     TOperationSetup setup;
-    setup.file = BuildExampleImage(SmallControllerSpec(3));
-    TExampleSpec older = SmallControllerSpec(3);
+    setup.file = BuildExampleImage(ControllerExample(3));
+    TExampleSpec older = ControllerExample(3);
     older.seed += 100;
     setup.chip = BuildExampleImage(older).bytes;
     setup.simArgs = {QStringLiteral("--unplug"), QStringLiteral("status@4")};

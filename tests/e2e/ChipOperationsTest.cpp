@@ -52,7 +52,7 @@ TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
     };
     for (const Case c : {Case{false, false, 17}, Case{true, true, 18}}) {
         SCOPED_TRACE(c.checkData ? "check data" : "read back");
-        TExampleSpec firmware = SmallControllerSpec(4);
+        TExampleSpec firmware = ControllerExample(4);
         firmware.verifyVariant = c.checkData;
         TOperationSetup setup;
         setup.file = BuildExampleImage(firmware);
@@ -94,7 +94,7 @@ TEST(ChipCli, ProgramsEveryUsedPageAndVerifiesIt) {
 }
 
 TEST(ChipCli, EraseLeavesTheFlashBlank) {
-    const TExampleSpec firmware = SmallControllerSpec(2);
+    const TExampleSpec firmware = ControllerExample(2);
     TOperationSetup setup;
     setup.command = QStringLiteral("erase");
     setup.file = BuildExampleImage(firmware);
@@ -108,7 +108,9 @@ TEST(ChipCli, EraseLeavesTheFlashBlank) {
 }
 
 TEST(ChipCli, ReadShowsTheChipBesideTheFileAndChangesNothing) {
-    TExampleSpec firmware = SmallControllerSpec(2);
+    TExampleSpec firmware = ControllerExample(2);
+    firmware.versionMajor = 3;
+    firmware.versionMinor = 1;
     firmware.skipAreas = {{0xC0100, 0xC010F}};
     firmware.calibLength = 16;
     TOperationSetup setup;
@@ -135,7 +137,7 @@ TEST(ChipCli, ReadShowsTheChipBesideTheFileAndChangesNothing) {
 
 TEST(ChipCli, ABlankChipIsProgrammedOnceTheOperatorAgrees) {
     TOperationSetup setup;
-    setup.file = BuildExampleImage(SmallControllerSpec(2));
+    setup.file = BuildExampleImage(ControllerExample(2));
     // A blank card's ID code locations read 0xFF: the first recovery code opens it.
     setup.cliArgs = {QStringLiteral("--recovery-id"), QStringLiteral("1")};
     const TOperationRun run = RunOperation(setup);
@@ -147,10 +149,10 @@ TEST(ChipCli, ABlankChipIsProgrammedOnceTheOperatorAgrees) {
 }
 
 TEST(ChipCli, AnIncompatibleChipIsRefusedBeforeAnythingIsErased) {
-    TExampleSpec other = SmallControllerSpec(2);
+    TExampleSpec other = ControllerExample(2);
     other.pcbNo = 1040;
     TOperationSetup setup;
-    setup.file = BuildExampleImage(SmallControllerSpec(2));
+    setup.file = BuildExampleImage(ControllerExample(2));
     const std::vector<uint8_t> chip = BuildExampleImage(other).bytes;
     setup.chip = chip;
     const TOperationRun run = RunOperation(setup);
@@ -164,7 +166,7 @@ TEST(ChipCli, AnIncompatibleChipIsRefusedBeforeAnythingIsErased) {
 }
 
 TEST(ChipCli, TheChipKeepsItsOwnCalibration) {
-    TExampleSpec firmware = SmallControllerSpec(3);
+    TExampleSpec firmware = ControllerExample(3);
     firmware.skipAreas = {{0xC0200, 0xC021F}};
     firmware.calibLength = 32;
     TOperationSetup setup;
@@ -183,8 +185,8 @@ TEST(ChipCli, TheChipKeepsItsOwnCalibration) {
 
 TEST(ChipCli, NothingIsSentWhenNobodyAnswers) {
     TOperationSetup setup;
-    setup.file = BuildExampleImage(SmallControllerSpec(2));
-    setup.chip = OlderBuild(SmallControllerSpec(2));
+    setup.file = BuildExampleImage(ControllerExample(2));
+    setup.chip = OlderBuild(ControllerExample(2));
     setup.answerYes = false; // standard input is not a terminal: every question is answered No
     setup.simArgs = {QStringLiteral("--timeout"), QStringLiteral("1")};
     const TOperationRun run = RunOperation(setup);
@@ -214,8 +216,8 @@ TEST(ChipCli, IdCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TOperationSetup setup;
-        setup.file = BuildExampleImage(SmallControllerSpec(1));
-        const std::vector<uint8_t> chip = OlderBuild(SmallControllerSpec(1));
+        setup.file = BuildExampleImage(ControllerExample(1));
+        const std::vector<uint8_t> chip = OlderBuild(ControllerExample(1));
         setup.chip = chip;
         setup.cliArgs = c.cliArgs;
         if (!c.cardId.isEmpty())
@@ -235,7 +237,7 @@ TEST(ChipCli, IdCodes) {
 TEST(ChipCli, SimPortStartsASimulatedCardRunningTheFile) {
     TTempFiles files;
     const QString hex =
-        files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(SmallControllerSpec(2))));
+        files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(ControllerExample(2))));
     const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
     // Given on the command line, or stored by the window as its "Simulated card".
     for (const bool stored : {false, true}) {

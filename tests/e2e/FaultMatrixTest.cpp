@@ -112,26 +112,15 @@ const std::vector<TMatrixRow> kMatrix = {
 // clang-format on
 
 ProgramImage ControllerImage(uint8_t programMode) {
-    TExampleSpec f;
-    f.fileName = QStringLiteral("firmware.hex");
-    f.firstAddress = 0xC0000;
-    f.lastAddress = 0xC1FFF; // 32 pages: many turns from a reply straight to the next command
-    f.productCode = 11;
-    f.pcbNo = 1022;
+    TExampleSpec f = ControllerExample(32); // many turns from a reply straight to the next command
     f.programMode = programMode;
     f.verifyVariant = true;
-    f.idCode = {0x4E, 0x4C, 0x43, 0x20, 0x32, 0x30, 0x31};
     return BuildExampleImage(f);
 }
 
 // A sub-system program from 0x80000 over 0x1235 bytes: 47 packet blocks, 26 fixed-frame ones.
 TExampleSpec SubSystemFirmware(uint32_t seed) {
-    TExampleSpec f;
-    f.fileName = QStringLiteral("subsystem.hex");
-    f.firstAddress = 0x80000;
-    f.lastAddress = 0x81234;
-    f.productCode = 60;
-    f.pcbNo = 1099;
+    TExampleSpec f = SubSystemExample(0x81234);
     f.seed = seed;
     return f;
 }
@@ -147,13 +136,8 @@ TOperationSetup RouteSetup(TRoute route) {
     }
     const uint8_t programMode = route == TRoute::BaseCard ? 2 : 0;
     setup.file = ControllerImage(programMode);
-    TExampleSpec older;
-    older.firstAddress = 0xC0000;
-    older.lastAddress = 0xC01FF;
-    older.productCode = 11;
-    older.pcbNo = 1022;
+    TExampleSpec older = ControllerExample(2);
     older.programMode = programMode;
-    older.idCode = {0x4E, 0x4C, 0x43, 0x20, 0x32, 0x30, 0x31};
     older.seed = 99;
     setup.chip = BuildExampleImage(older).bytes;
     if (route == TRoute::BaseCard)

@@ -59,10 +59,7 @@ TEST(InfoCli, IdOptionReplacesTheImagesCodeOrIsDroppedWithAWarning) {
 
 TEST(InfoCli, FailuresExitWithTwoAndTheSystemsMessage) {
     TTempFiles files;
-    TExampleSpec example;
-    example.firstAddress = 0xC0000;
-    example.lastAddress = 0xC0FFF;
-    ProgramImage broken = BuildExampleImage(example);
+    ProgramImage broken = BuildExampleImage(ControllerExample(16));
     broken.bytes[0xC0800] ^= 1;
     struct Case {
         QString path;

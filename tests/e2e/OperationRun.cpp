@@ -3,7 +3,6 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempFiles.h"
-#include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
 
 #include <QJsonDocument>
@@ -63,20 +62,6 @@ TOperationRun RunOperation(const TOperationSetup& setup) {
     run.flash = sim.Flash();
     run.log = sim.Log();
     return run;
-}
-
-TExampleSpec SmallControllerSpec(int pages) {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("firmware.hex");
-    s.firstAddress = 0xC0000;
-    s.lastAddress = 0xC0000 + pages * kPageSize - 1;
-    s.productCode = 11;
-    s.pcbNo = 1022;
-    s.versionMajor = 3;
-    s.versionMinor = 1;
-    s.idCode = {0x4E, 0x4C, 0x43, 0x20, 0x32, 0x30, 0x31};
-    s.seed = 7;
-    return s;
 }
 
 QByteArray ImageBytes(const ProgramImage& image) {

@@ -36,9 +36,5 @@ struct TOperationRun {
 
 TOperationRun RunOperation(const TOperationSetup& setup);
 
-// A small controller image of the 256 KiB layout: pages 0xC0000 .. 0xC0000 + (pages-1) * 256
-// and the vector page with the ID code; no reserved areas unless the firmware says so.
-struct TExampleSpec;
-TExampleSpec SmallControllerSpec(int pages = 4);
 // The file's bytes as the card must hold them after programming: the image, 0xFF elsewhere.
 QByteArray ImageBytes(const ProgramImage& image);

@@ -16,7 +16,7 @@ namespace {
 TEST(PortChoiceCli, AStoredPortZeroIsCancelledWithoutATerminal) {
     TTempFiles files;
     const QString hex =
-        files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(SmallControllerSpec())));
+        files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(ControllerExample(4))));
     // The settings file in the same folder, which stands in for the user's configuration folder.
     files.Write(QStringLiteral("Norlacor.ini"), "[Settings]\nComPort=0\nIgnoreUsbPorts=1\n");
     const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");

@@ -15,28 +15,6 @@ namespace {
 
 constexpr int kStart = 0x80000;
 
-TExampleSpec SubSystemSpec(int lastAddress) {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("subsystem.hex");
-    s.firstAddress = kStart;
-    s.lastAddress = lastAddress;
-    s.productCode = 60;
-    s.pcbNo = 1099;
-    s.versionMajor = 1;
-    s.versionMinor = 3;
-    s.seed = 4;
-    return s;
-}
-
-// The bundled example: a program over the whole range up to 0x8F7FD.
-TExampleSpec WholeRangeSpec() {
-    for (const TExampleSpec& s : BundledExamples())
-        if (s.fileName == QLatin1String("subsystem.hex"))
-            return s;
-    ADD_FAILURE() << "no bundled sub-system example";
-    return SubSystemSpec(0x8F7FD);
-}
-
 // The same product in an older build: the card in for service.
 std::vector<uint8_t> OlderBuild(TExampleSpec firmware) {
     firmware.seed += 100;
@@ -97,20 +75,21 @@ TEST(SubSystemCli, BothProtocolsWriteTheWholeImage) {
         TExampleSpec firmware;
         QStringList faults;
     } cases[] = {
-        {"packet, whole range", "packet", WholeRangeSpec(), {}},
-        {"fixed frame, whole range", "fixed", WholeRangeSpec(), {}},
+        // The bundled example: a program over the whole range up to 0x8F7FD.
+        {"packet, whole range", "packet", SubSystemExample(0x8F7FD), {}},
+        {"fixed frame, whole range", "fixed", SubSystemExample(0x8F7FD), {}},
         // The last used byte at an even address reaches the card with its pair.
-        {"fixed frame, odd length", "fixed", SubSystemSpec(0x81234), {}},
+        {"fixed frame, odd length", "fixed", SubSystemExample(0x81234), {}},
         // Acknowledgements in pieces, behind a stray byte.
         {"packet, acknowledgements split",
          "packet",
-         SubSystemSpec(0x81234),
+         SubSystemExample(0x81234),
          {"--split", "block@*:4:1", "--stray", "block@*:FF"}},
         // 29 blocks make the flash request's checksum 0xFD; the replies come behind a leading
         // 0xFF, byte by byte.
         {"fixed frame, 29 blocks, leading FF",
          "fixed",
-         SubSystemSpec(kStart + 5100),
+         SubSystemExample(kStart + 5100),
          {"--split", "block@*:16:1", "--stray", "block@*:FF"}},
     };
     for (const Case& c : cases) {
@@ -165,8 +144,8 @@ TEST(SubSystemCli, ProgressLinesShowOnlyWhatTheProtocolMakesTrue) {
     for (const char* protocol : {"packet", "fixed"}) {
         SCOPED_TRACE(protocol);
         TOperationSetup setup;
-        setup.file = BuildExampleImage(SubSystemSpec(0x81234));
-        setup.chip = OlderBuild(SubSystemSpec(0x81234));
+        setup.file = BuildExampleImage(SubSystemExample(0x81234));
+        setup.chip = OlderBuild(SubSystemExample(0x81234));
         setup.simArgs = SubSys(protocol);
         setup.json = false;
         const TOperationRun run = RunOperation(setup);
@@ -193,7 +172,7 @@ TEST(SubSystemCli, ProgressLinesShowOnlyWhatTheProtocolMakesTrue) {
 
 TEST(SubSystemCli, ACardThatAnswersNeitherProtocolGetsThreeRequests) {
     TOperationSetup setup;
-    setup.file = BuildExampleImage(SubSystemSpec(0x81800));
+    setup.file = BuildExampleImage(SubSystemExample(0x81800));
     setup.simArgs = SubSys("none");
     const TOperationRun run = RunOperation(setup);
 
@@ -210,8 +189,8 @@ TEST(SubSystemCli, AnImageEndingBelow0x81000SendsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastAddress);
         TOperationSetup setup;
-        setup.file = Patched(SubSystemSpec(c.lastAddress), c.lastAddress, QByteArray(1, '\x5A'));
-        setup.chip = OlderBuild(SubSystemSpec(c.lastAddress));
+        setup.file = Patched(SubSystemExample(c.lastAddress), c.lastAddress, QByteArray(1, '\x5A'));
+        setup.chip = OlderBuild(SubSystemExample(c.lastAddress));
         // A card that hears nothing waits for ever; the time-out ends it.
         setup.simArgs = SubSys("packet", c.exitCode != 0 ? QStringList{"--timeout", "1"} : QStringList{});
         const TOperationRun run = RunOperation(setup);
@@ -257,7 +236,7 @@ TEST(SubSystemCli, AReplyThatFailsItsTestEndsTheSessionAtOnceNamingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TOperationSetup setup;
-        const TExampleSpec firmware = SubSystemSpec(0x81800);
+        const TExampleSpec firmware = SubSystemExample(0x81800);
         setup.file = BuildExampleImage(firmware);
         setup.chip = OlderBuild(firmware);
         setup.simArgs = SubSys(c.protocol, c.faults);

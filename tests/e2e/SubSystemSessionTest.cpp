@@ -33,11 +33,7 @@ protected:
     TExampleSpec firmware;
 
     void SetUp() override {
-        firmware.fileName = QStringLiteral("subsystem.hex");
-        firmware.firstAddress = kStart;
-        firmware.lastAddress = kLast;
-        firmware.productCode = 60;
-        firmware.pcbNo = 1099;
+        firmware = SubSystemExample(kLast);
         firmware.seed = 9;
         TellLoadMessages(file.OpenProgramFile(files.Write(QStringLiteral("subsystem.hex"),
                                                           WriteIntelHex(BuildExampleImage(firmware))))

@@ -6,12 +6,7 @@
 namespace {
 
 TExampleSpec Firmware(int first, int pages, uint8_t programMode, bool verifyVariant, bool calibration) {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("firmware.hex");
-    s.firstAddress = first;
-    s.lastAddress = first + pages * kPageSize - 1;
-    s.productCode = 11;
-    s.pcbNo = 1022;
+    TExampleSpec s = ControllerExample(pages, first);
     s.programMode = programMode;
     s.verifyVariant = verifyVariant;
     s.idCode = {1, 2, 3, 4, 5, 6, 7};

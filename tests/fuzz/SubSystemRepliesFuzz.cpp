@@ -6,27 +6,13 @@
 
 namespace {
 
-// A program from 0x80000 with its last byte at last: 17 packet blocks or 10 fixed-frame ones
-// for the shortest image a session takes.
-TExampleSpec SubSystemFirmware(int last) {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("subsystem.hex");
-    s.firstAddress = 0x80000;
-    s.lastAddress = last;
-    s.productCode = 60;
-    s.pcbNo = 1099;
-    s.versionMajor = 1;
-    s.versionMinor = 3;
-    s.seed = 4;
-    return s;
-}
-
 const std::vector<TFuzzVariant>& Variants() {
     static const std::vector<TFuzzVariant> variants = [] {
         std::vector<TFuzzVariant> v;
+        // From the shortest image a session takes (17 packet blocks, 10 fixed-frame ones) up.
         for (TCardKind card : {TCardKind::PacketSubSystem, TCardKind::FixedSubSystem})
             for (int last : {0x81000, 0x81001, 0x81234})
-                v.push_back(MakeVariant(SubSystemFirmware(last), card));
+                v.push_back(MakeVariant(SubSystemExample(last), card));
         return v;
     }();
     return variants;

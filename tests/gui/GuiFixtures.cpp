@@ -6,16 +6,12 @@
 #include <QFile>
 
 TExampleSpec SmallSpec() {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("small.hex");
-    s.firstAddress = 0x0C000;
-    s.lastAddress = 0x0FFFF;
+    TExampleSpec s = ControllerExample(64, 0x0C000);
     s.productCode = 10;
     s.pcbNo = 1016;
     s.skipAreas = {{0x0FE00, 0x0FE1F}};
     s.calibLength = 32;
-    s.idCode = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
-    s.seed = 7;
+    s.idCode = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}; // the simulated card is started with it
     return s;
 }
 

@@ -13,8 +13,8 @@
 #include "sim/BaseCard.h"
 #include "sim/ChipLoader.h"
 #include "sim/SubSystemCard.h"
+#include "tests/support/CommsFakes.h"
 #include "tests/support/ScriptedOperatorUi.h"
-#include "tests/unit/comms/CommsFakes.h"
 
 #include <chrono>
 #include <deque>

@@ -21,12 +21,7 @@
 #include "tools/HexWriter.h"
 
 inline TExampleSpec RigSpec(int pages = 2) {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("rig.hex");
-    s.firstAddress = 0xC0000;
-    s.lastAddress = 0xC0000 + pages * kPageSize - 1;
-    s.productCode = 11;
-    s.pcbNo = 1022;
+    TExampleSpec s = ControllerExample(pages);
     s.verifyVariant = true;
     s.idCode = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     return s;

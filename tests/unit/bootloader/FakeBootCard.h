@@ -12,7 +12,7 @@
 #include "image/ProgramImage.h"
 #include "subsystem/Crc_CCITT.h"
 #include "subsystem/packet.h"
-#include "tests/unit/comms/CommsFakes.h"
+#include "tests/support/CommsFakes.h"
 
 class TFakeBootCard : public TFakePort {
 public:

@@ -30,22 +30,11 @@ inline bool SubSystem(const TRoute& route) {
 }
 
 inline TExampleSpec Firmware(const TRoute& route) {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("firmware.hex");
-    if (SubSystem(route)) {
-        s.firstAddress = 0x80000;
-        s.lastAddress = 0x81001; // the shortest image a session takes, and one byte more
-        s.productCode = 60;
-        s.pcbNo = 1099;
-        return s;
-    }
-    s.firstAddress = 0xC0000;
-    s.lastAddress = 0xC01FF;
-    s.productCode = 11;
-    s.pcbNo = 1022;
+    if (SubSystem(route))
+        return SubSystemExample(0x81001); // the shortest image a session takes, and one byte more
+    TExampleSpec s = ControllerExample(2);
     s.programMode = route.programMode;
     s.verifyVariant = route.verifyVariant;
-    s.idCode = {1, 2, 3, 4, 5, 6, 7};
     return s;
 }
 

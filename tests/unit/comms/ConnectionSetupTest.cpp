@@ -5,9 +5,9 @@
 #include "comms/SerialUsbComms.h"
 #include "comms/UsbPortBackend.h"
 #include "image/ProductInfo.h"
+#include "sim/Pty.h"
+#include "tests/support/CommsFakes.h"
 #include "tests/support/ScriptedOperatorUi.h"
-#include "tests/unit/comms/CommsFakes.h"
-#include "tests/unit/comms/Pty.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +188,8 @@ TEST_F(TOpenFixture, AnInvalidStoredPortAsksForAPresentOne) {
 
 TEST(ConnectionSetup, RealPortByPathAndABusyOne) {
     TPty pty;
-    ASSERT_TRUE(pty.Ok());
+    QString error;
+    ASSERT_TRUE(pty.Open(9600, error)) << qPrintable(error);
     TSerialPortBackend first;
     TSerialPortBackend second;
     TSerialUsbComms a(&first, nullptr);
@@ -196,10 +197,10 @@ TEST(ConnectionSetup, RealPortByPathAndABusyOne) {
     TScriptedOperatorUi ui;
     TLinkState link;
     link.interfaceKind = ikRs232;
-    ASSERT_TRUE(OpenTargetPort(a, ui, {1, pty.Path()}, mlSubSystem, false, link));
+    ASSERT_TRUE(OpenTargetPort(a, ui, {1, pty.SlavePath()}, mlSubSystem, false, link));
     EXPECT_EQ(a.Baud(), 57600);
-    EXPECT_FALSE(OpenTargetPort(b, ui, {1, pty.Path()}, mlSubSystem, false, link));
-    EXPECT_EQ(ui.Texts(), QStringList{"Error - Unable to open the selected COM PORT " + pty.Path()});
+    EXPECT_FALSE(OpenTargetPort(b, ui, {1, pty.SlavePath()}, mlSubSystem, false, link));
+    EXPECT_EQ(ui.Texts(), QStringList{"Error - Unable to open the selected COM PORT " + pty.SlavePath()});
 }
 
 } // namespace

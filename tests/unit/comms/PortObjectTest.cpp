@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "comms/SerialUsbComms.h"
-#include "tests/unit/comms/CommsFakes.h"
-#include "tests/unit/comms/Pty.h"
+#include "tests/support/CommsFakes.h"
+#include "tests/unit/comms/PortWait.h"
 
 namespace {
 

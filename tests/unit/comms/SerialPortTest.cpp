@@ -2,8 +2,9 @@
 // output-empty event and a line that goes away.
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
-#include "tests/unit/comms/CommsFakes.h"
-#include "tests/unit/comms/Pty.h"
+#include "sim/Pty.h"
+#include "tests/support/CommsFakes.h"
+#include "tests/unit/comms/PortWait.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -17,9 +18,16 @@ struct TSerialFixture : ::testing::Test, TPortEvents {
 
     TSerialFixture() { comms.SetListener(this); }
     void SetUp() override {
-        ASSERT_TRUE(pty.Ok());
+        QString error;
+        ASSERT_TRUE(pty.Open(9600, error)) << qPrintable(error);
+        // Start from settings the port must change, so that each one it sets shows.
+        termios tio = pty.Settings();
+        tio.c_cflag = (tio.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+        tio.c_iflag |= IXON | IXOFF;
+        cfsetspeed(&tio, B57600);
+        ASSERT_EQ(tcsetattr(pty.Handle(), TCSANOW, &tio), 0);
         comms.SelectPort(pkSerial);
-        comms.SetDevicePath(pty.Path());
+        comms.SetDevicePath(pty.SlavePath());
     }
     void Open(int32_t baud) {
         comms.SetBaud(baud);
@@ -49,7 +57,7 @@ TEST_F(TSerialFixture, OpensEightNOneAndChangesSpeedWhileOpen) {
     tio = pty.Settings();
     EXPECT_EQ(cfgetospeed(&tio), B38400);
     comms.PutString("after");
-    EXPECT_EQ(pty.Read(11), "beforeafter");
+    EXPECT_EQ(ReadPty(pty, 11), "beforeafter");
     EXPECT_TRUE(lost.isEmpty());
 }
 
@@ -57,9 +65,9 @@ TEST_F(TSerialFixture, BytesBothWays) {
     Open(38400);
     comms.PutChar(0x00);
     comms.PutString(QByteArray("\xFF\x11\x13\r\n", 5)); // binary, no translation
-    EXPECT_EQ(pty.Read(6), QByteArray("\x00\xFF\x11\x13\r\n", 6));
+    EXPECT_EQ(ReadPty(pty, 6), QByteArray("\x00\xFF\x11\x13\r\n", 6));
 
-    pty.Write(QByteArray("\x00\r\n\x7F", 4));
+    pty.Write("\x00\r\n\x7F", 4);
     ASSERT_TRUE(WaitUntil([&] { return !avail.empty(); }));
     int total = 0;
     QByteArray got;
@@ -79,7 +87,7 @@ TEST_F(TSerialFixture, BlockLargerThanTheFreeSpaceQueuesNothingAndFailsTheLink) 
     comms.PutString(QByteArray(1025, 'x'));
     EXPECT_FALSE(comms.Open());
     ASSERT_TRUE(WaitUntil([&] { return !lost.isEmpty(); }));
-    EXPECT_EQ(pty.Read(1, 50), QByteArray());
+    EXPECT_EQ(ReadPty(pty, 1, 50), QByteArray());
     Settle(20);
     EXPECT_EQ(lost.size(), 1);
 }
@@ -98,7 +106,7 @@ double MeasureOutputEmpty(TSerialFixture& f, int32_t baud, int bytes) {
     const double lineMs = bytes * 10 * 1000.0 / baud;
     EXPECT_GE(ms, lineMs);
     std::printf("output-empty after %d bytes at %d bit/s: %.2f ms (line time %.2f ms)\n", bytes, baud, ms, lineMs);
-    f.pty.Read(bytes, 100);
+    ReadPty(f.pty, bytes, 100);
     return ms;
 }
 
@@ -132,15 +140,16 @@ TEST_F(TSerialFixture, OtherSideClosedFailsTheLinkOnceAndThePortOpensAgain) {
     // No busy loop: the port is closed, so the event loop goes quiet.
     Settle(50);
     EXPECT_EQ(lost.size(), 1);
-    EXPECT_TRUE(lost.first().contains(pty.Path())) << qPrintable(lost.first());
+    EXPECT_TRUE(lost.first().contains(pty.SlavePath())) << qPrintable(lost.first());
 
     TPty again;
-    ASSERT_TRUE(again.Ok());
-    comms.SetDevicePath(again.Path());
+    QString error;
+    ASSERT_TRUE(again.Open(9600, error)) << qPrintable(error);
+    comms.SetDevicePath(again.SlavePath());
     comms.SetOpen(true);
     EXPECT_TRUE(comms.Open());
     comms.PutString("hi");
-    EXPECT_EQ(again.Read(2), "hi");
+    EXPECT_EQ(ReadPty(again, 2), "hi");
 }
 
 TEST(SerialPort, OpeningAMissingDeviceThrows) {

@@ -2,8 +2,8 @@
 // synchronisation and speed change, as the protocol drives them.
 #include "comms/SerialPortBackend.h"
 #include "comms/SerialUsbComms.h"
-#include "tests/unit/comms/CommsFakes.h"
-#include "tests/unit/comms/Pty.h"
+#include "tests/support/CommsFakes.h"
+#include "tests/unit/comms/PortWait.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "comms/SerialUsbComms.h"
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
+#include "tests/support/CommsFakes.h"
 #include "tests/support/ScriptedOperatorUi.h"
-#include "tests/unit/comms/CommsFakes.h"
-#include "tests/unit/comms/Pty.h"
+#include "tests/unit/comms/PortWait.h"
 
 namespace {
 

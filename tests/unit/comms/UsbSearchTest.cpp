@@ -3,8 +3,8 @@
 #include "comms/SerialUsbComms.h"
 #include "comms/UsbAdapterSearch.h"
 #include "comms/UsbPortBackend.h"
+#include "tests/support/CommsFakes.h"
 #include "tests/support/ScriptedOperatorUi.h"
-#include "tests/unit/comms/CommsFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -13,12 +13,7 @@
 namespace {
 
 TExampleSpec CalibratedExample() {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("cal.hex");
-    s.firstAddress = 0xC0000;
-    s.lastAddress = 0xC3FFF;
-    s.productCode = 11;
-    s.pcbNo = 1022;
+    TExampleSpec s = ControllerExample(64);
     s.skipAreas = {{0xC2000, 0xC201F}, {0xC3000, 0xC30FF}};
     s.calibLength = 32;
     return s;

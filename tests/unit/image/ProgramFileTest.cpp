@@ -12,11 +12,7 @@
 namespace {
 
 TExampleSpec Example256() {
-    TExampleSpec s;
-    s.fileName = QStringLiteral("p.hex");
-    s.firstAddress = 0xC0000;
-    s.lastAddress = 0xC0FFF;
-    s.pcbNo = 1022;
+    TExampleSpec s = ControllerExample(16);
     s.idCode = {1, 2, 3, 4, 5, 6, 7};
     return s;
 }
@@ -93,20 +89,14 @@ TEST_F(OpenFile, CommandLineIdCodeReplacesTheImagesOnlyWhenGiven) {
 
 TEST_F(OpenFile, ASubSystemImageKeepsTheLastImageIdCode) {
     Open(BuildExampleImage(Example256()));
-    TExampleSpec sub;
-    sub.firstAddress = 0x80000;
-    sub.lastAddress = 0x81FFF;
-    Open(BuildExampleImage(sub));
+    Open(BuildExampleImage(SubSystemExample(0x81FFF)));
     ASSERT_EQ(file.image.layout, mlSubSystem);
     EXPECT_EQ(file.image.status, lsOk);
     EXPECT_EQ(file.idCodeInUse, (TIdCode{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(OpenFile, OnlyALowerCaseBinEndingLoadsRaw) {
-    TExampleSpec sub;
-    sub.firstAddress = 0x80000;
-    sub.lastAddress = 0x81FFF;
-    const ProgramImage image = BuildExampleImage(sub);
+    const ProgramImage image = BuildExampleImage(SubSystemExample(0x81FFF));
     const QByteArray raw(reinterpret_cast<const char*>(image.bytes.data() + 0x80000), 0x2000);
     OpenPath(files.Write("sub.bin", raw));
     EXPECT_EQ(file.image.status, lsOk);
