@@ -1,8 +1,8 @@
-// The subcommands of flashprog-cli. Each takes the arguments after its own name and returns
-// the process exit code.
+// The subcommands of flashprog-cli. Each takes the arguments after its own name, parsed
+// against its options, and returns the process exit code.
 #pragma once
 
-#include <QStringList>
+#include "cli/CommandArgs.h"
 
 enum TExitCode {
     exCompleted = 0,
@@ -12,9 +12,9 @@ enum TExitCode {
     exLinkError = 4,    // no usable interface, port cannot be opened, no response
 };
 
-int RunInfo(const QStringList& args);
-int RunProgram(const QStringList& args);
-int RunErase(const QStringList& args);
-int RunRead(const QStringList& args);
-int RunPorts(const QStringList& args);
-int RunDoctor(const QStringList& args);
+int RunInfo(const TCommandArgs& args);
+int RunProgram(const TCommandArgs& args);
+int RunErase(const TCommandArgs& args);
+int RunRead(const TCommandArgs& args);
+int RunPorts(const TCommandArgs& args);
+int RunDoctor(const TCommandArgs& args);

@@ -287,22 +287,14 @@ const char* LevelName(TLevel level) {
 
 } // namespace
 
-int RunDoctor(const QStringList& args) {
-    QString root;
-    QString port;
-    bool json = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--json")) {
-            json = true;
-        } else if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
-            port = args[++i];
-        } else if (args[i] == QLatin1String("--root") && i + 1 < args.size()) {
-            root = QDir::cleanPath(args[++i]);
-        } else {
-            std::fprintf(stderr, "usage: flashprog-cli doctor [--port PATH] [--json] [--root DIR]\n");
-            return exUsageOrFile;
-        }
+int RunDoctor(const TCommandArgs& args) {
+    if (!args.Unexpected().isEmpty() || !args.Positional().isEmpty()) {
+        std::fprintf(stderr, "usage: flashprog-cli doctor [--port PATH] [--json] [--root DIR]\n");
+        return exUsageOrFile;
     }
+    const QString root = QDir::cleanPath(args.Value("root"));
+    const QString port = args.Value("port");
+    const bool json = args.IsSet("json");
     const TSystem sys(root);
     std::vector<TCheck> checks;
     checks.push_back(SerialGroup(sys));

@@ -160,31 +160,17 @@ void PrintText(const TInfoReport& r) {
 
 } // namespace
 
-int RunInfo(const QStringList& args) {
-    QString fileName;
-    QString idText;
-    bool json = false;
-    bool idOption = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--json")) {
-            json = true;
-        } else if (args[i] == QLatin1String("--id") && i + 1 < args.size()) {
-            idOption = true;
-            idText = args[++i];
-        } else if (!args[i].startsWith(QLatin1String("--")) && fileName.isEmpty()) {
-            fileName = args[i];
-        } else {
-            std::fprintf(stderr, "usage: flashprog-cli info FILE [--json] [--id HEX]\n");
-            return exUsageOrFile;
-        }
-    }
-    if (fileName.isEmpty()) {
+int RunInfo(const TCommandArgs& args) {
+    const QString fileName = args.Positional().value(0);
+    if (!args.Unexpected().isEmpty() || args.Positional().size() > 1 || fileName.isEmpty()) {
         std::fprintf(stderr, "usage: flashprog-cli info FILE [--json] [--id HEX]\n");
         return exUsageOrFile;
     }
+    const bool json = args.IsSet("json");
+    const QString idText = args.Value("id");
 
     std::optional<TIdCode> commandLineId;
-    if (idOption) {
+    if (args.IsSet("id")) {
         TCommandLineState cmd;
         ParseIdOption(idText, cmd);
         if (cmd.idGiven)

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "bootloader/BootLoader.h"
 #include "cli/Commands.h"
+#include "cli/PortArgument.h"
 #include "cli/TerminalUi.h"
 #include "comms/FtdiDeviceLayer.h"
 #include "comms/SerialPortBackend.h"
@@ -15,7 +16,6 @@
 #include "operator/LoadReport.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <cstdio>
 #include <memory>
@@ -54,48 +54,44 @@ int UsageError(OperationKind kind, const QString& why) {
     return exUsageOrFile;
 }
 
-// Empty error: parsed. The values' ranges are checked here, so nothing later has to.
-QString ParseArgs(const QStringList& args, TOperationArgs& a) {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--yes")) {
-            a.yes = true;
-        } else if (arg == QLatin1String("--json")) {
-            a.json = true;
-        } else if (arg == QLatin1String("--port") && hasValue) {
-            a.port = args[++i];
-        } else if (arg == QLatin1String("--baud") && hasValue) {
-            const QString v = args[++i];
-            a.baudIndex = v == QLatin1String("9600") ? 0 : v == QLatin1String("19200") ? 1 : v == QLatin1String("38400") ? 2 : -2;
-            if (a.baudIndex == -2)
-                return QStringLiteral("--baud takes 9600, 19200 or 38400");
-        } else if (arg == QLatin1String("--id") && hasValue) {
-            TCommandLineState cmd;
-            ParseIdOption(args[++i], cmd);
-            if (!cmd.idGiven)
-                return QStringLiteral("--id takes seven pairs of upper-case hex digits, e.g. 4E4C4320323031");
-            a.id = cmd.idBytes;
-        } else if (arg == QLatin1String("--recovery-id") && hasValue) {
-            a.recoveryId = args[++i].toInt();
-            if (a.recoveryId != 1 && a.recoveryId != 2)
-                return QStringLiteral("--recovery-id takes 1 or 2");
-        } else if (arg == QLatin1String("--subsystem") && hasValue) {
-            bool ok = false;
-            a.subSystemEntry = args[++i].toInt(&ok);
-            if (!ok || a.subSystemEntry < 1 || a.subSystemEntry > 255)
-                return QStringLiteral("--subsystem takes the entry number shown in the list, from 1");
-        } else if (!arg.startsWith(QLatin1String("--")) && a.fileName.isEmpty()) {
-            a.fileName = arg;
-        } else {
-            return QStringLiteral("unexpected argument \"%1\"").arg(arg);
-        }
+// Empty error: parsed. The values' ranges are checked here, so nothing later has to; of an
+// option given twice, each value is checked and the last one counts.
+QString ParseArgs(const TCommandArgs& args, TOperationArgs& a) {
+    const QStringList files = args.Positional();
+    if (!args.Unexpected().isEmpty() || files.size() > 1)
+        return QStringLiteral("unexpected argument \"%1\"")
+            .arg(args.Unexpected().isEmpty() ? files[1] : args.Unexpected());
+    a.fileName = files.value(0);
+    a.yes = args.IsSet("yes");
+    a.json = args.IsSet("json");
+    a.port = args.Value("port");
+    for (const QString& v : args.Values("baud")) {
+        a.baudIndex = v == QLatin1String("9600")    ? 0
+                      : v == QLatin1String("19200") ? 1
+                      : v == QLatin1String("38400") ? 2
+                                                    : -2;
+        if (a.baudIndex == -2)
+            return QStringLiteral("--baud takes 9600, 19200 or 38400");
+    }
+    for (const QString& v : args.Values("id")) {
+        TCommandLineState cmd;
+        ParseIdOption(v, cmd);
+        if (!cmd.idGiven)
+            return QStringLiteral("--id takes seven pairs of upper-case hex digits, e.g. 4E4C4320323031");
+        a.id = cmd.idBytes;
+    }
+    for (const QString& v : args.Values("recovery-id")) {
+        a.recoveryId = v.toInt();
+        if (a.recoveryId != 1 && a.recoveryId != 2)
+            return QStringLiteral("--recovery-id takes 1 or 2");
+    }
+    for (const QString& v : args.Values("subsystem")) {
+        bool ok = false;
+        a.subSystemEntry = v.toInt(&ok);
+        if (!ok || a.subSystemEntry < 1 || a.subSystemEntry > 255)
+            return QStringLiteral("--subsystem takes the entry number shown in the list, from 1");
     }
     return a.fileName.isEmpty() ? QStringLiteral("no firmware file given") : QString();
-}
-
-QString SimMode(const QString& port, const TProgramFile& file) {
-    return port == kSimulatedPort ? SimCardMode(file.image.layout, file.fileInfo.programMode) : port.mid(4);
 }
 
 int ExitCodeOf(TOperationOutcome outcome) {
@@ -126,7 +122,7 @@ int Result(TTerminalUi& ui, OperationKind kind, int exitCode) {
     return exitCode;
 }
 
-int RunOperation(OperationKind kind, const QStringList& args) {
+int RunOperation(OperationKind kind, const TCommandArgs& args) {
     TOperationArgs a;
     if (const QString why = ParseArgs(args, a); !why.isEmpty())
         return UsageError(kind, why);
@@ -154,33 +150,36 @@ int RunOperation(OperationKind kind, const QStringList& args) {
     }
 
     TLinkOptions link = StoredLinkOptions();
-    // The window's "Simulated card", stored as the port, is the same as "--port sim".
-    if (a.port.isEmpty() && link.port.Simulated())
-        a.port = kSimulatedPort;
+    const TPortArgument port = ResolvePortArgument(a.port, link.port, file);
+    if (!port.error.isEmpty())
+        return UsageError(kind, port.error);
     TSimLauncher sim;
-    if (a.port == QLatin1String("usb")) {
+    switch (port.kind) {
+    case TPortArgumentKind::Default:
+        break;
+    case TPortArgumentKind::Usb:
         link.usbOnly = true;
-    } else if (a.port == kSimulatedPort || a.port.startsWith(QLatin1String("sim:"))) {
-        const QString mode = SimMode(a.port, file);
-        if (mode != QLatin1String("chip") && mode != QLatin1String("basecard") && mode != QLatin1String("subsys"))
-            return UsageError(kind, QStringLiteral("--port sim takes sim, sim:chip, sim:basecard or sim:subsys"));
+        break;
+    case TPortArgumentKind::Sim: {
         QString error;
         // The simulated card already runs this firmware, as a card in for service does.
-        if (!sim.StartAndWait(mode, file.image.bytes, error)) {
+        if (!sim.StartAndWait(port.simMode, file.image.bytes, error)) {
             ui.ShowMessageForm(mkError, error);
             return Result(ui, kind, exLinkError);
         }
         link.port.devicePath = sim.SlavePath();
         link.ignoreUsbPorts = true;
-    } else if (!a.port.isEmpty()) {
-        const QString upper = a.port.toUpper();
-        bool isNumber = false;
-        const int number = upper.mid(3).toInt(&isNumber);
-        if (upper.startsWith(QLatin1String("COM")) && isNumber && number > 0 && !QFileInfo::exists(a.port))
-            link.port.comPort = number;
-        else
-            link.port.devicePath = a.port;
+        break;
+    }
+    case TPortArgumentKind::Com:
+        // A stored device path would be opened instead of the number.
+        link.port = {port.comNumber, QString()};
         link.ignoreUsbPorts = true;
+        break;
+    case TPortArgumentKind::Path:
+        link.port.devicePath = port.path;
+        link.ignoreUsbPorts = true;
+        break;
     }
     if (a.baudIndex >= 0)
         link.baudIndex = a.baudIndex;
@@ -222,14 +221,14 @@ int RunOperation(OperationKind kind, const QStringList& args) {
 
 } // namespace
 
-int RunProgram(const QStringList& args) {
+int RunProgram(const TCommandArgs& args) {
     return RunOperation(okProgram, args);
 }
 
-int RunErase(const QStringList& args) {
+int RunErase(const TCommandArgs& args) {
     return RunOperation(okErase, args);
 }
 
-int RunRead(const QStringList& args) {
+int RunRead(const TCommandArgs& args) {
     return RunOperation(okReadInfo, args);
 }

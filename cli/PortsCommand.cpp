@@ -52,15 +52,12 @@ QList<TAdapterEntry> KitAdapters(TTerminalUi& ui) {
 
 } // namespace
 
-int RunPorts(const QStringList& args) {
-    bool json = false;
-    for (const QString& a : args) {
-        if (a != QLatin1String("--json")) {
-            std::fprintf(stderr, "usage: flashprog-cli ports [--json]\n");
-            return exUsageOrFile;
-        }
-        json = true;
+int RunPorts(const TCommandArgs& args) {
+    if (!args.Unexpected().isEmpty() || !args.Positional().isEmpty()) {
+        std::fprintf(stderr, "usage: flashprog-cli ports [--json]\n");
+        return exUsageOrFile;
     }
+    const bool json = args.IsSet("json");
     TTerminalUi ui;
     ui.quiet = json;
     const QList<TSerialEntry> ports = SerialPorts();

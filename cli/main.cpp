@@ -3,47 +3,53 @@
 #include "cli/Commands.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 namespace {
 
-const char* const kOperationOptions =
-    "  --port PORT         the link: a device path, COMn, usb (the kit's adapter), or a simulated\n"
-    "                      card: sim (the one the file is for), sim:chip, sim:basecard, sim:subsys\n"
-    "                      (default: the kit's adapter when one is found, else the stored port)\n"
-    "  --baud 9600|19200|38400\n"
-    "                      the boot loader's speed (default: the stored one)\n"
-    "  --id HEX            the chip's ID code: seven pairs of upper-case hex digits\n"
-    "  --recovery-id 1|2   use recovery ID code 1 (seven FF bytes) or 2 (seven 00 bytes)\n"
-    "  --subsystem N       the sub-system to program, by its number in the base card's list\n"
-    "  --yes               answer every confirmation with yes\n"
-    "  --json              a JSON report on standard output instead of the progress\n";
+const TOptionRow kOperationOptions[] = {
+    {"port", "PORT",
+     "the link: a device path, COMn, usb (the kit's adapter), or a simulated card: sim (the one the file "
+     "is for), sim:chip, sim:basecard, sim:subsys (default: the kit's adapter when one is found, else the "
+     "stored port)"},
+    {"baud", "9600|19200|38400", "the boot loader's speed (default: the stored one)"},
+    {"id", "HEX", "the chip's ID code: seven pairs of upper-case hex digits"},
+    {"recovery-id", "1|2", "use recovery ID code 1 (seven FF bytes) or 2 (seven 00 bytes)"},
+    {"subsystem", "N", "the sub-system to program, by its number in the base card's list"},
+    {"yes", nullptr, "answer every confirmation with yes"},
+    {"json", nullptr, "a JSON report on standard output instead of the progress"},
+};
+const TOptionRow kInfoOptions[] = {
+    {"json", nullptr, "the report as JSON"},
+    {"id", "HEX", "the ID code to use instead of the image's own"},
+};
+const TOptionRow kPortsOptions[] = {
+    {"json", nullptr, "the list as JSON"},
+};
+const TOptionRow kDoctorOptions[] = {
+    {"port", "PATH", "also check this port"},
+    {"json", nullptr, "the findings as JSON"},
+    {"root", "DIR", "read /proc, /sys, /dev and /etc below DIR instead"},
+};
 
 struct TCommand {
     const char* name;
-    int (*run)(const QStringList&);
+    int (*run)(const TCommandArgs&);
     const char* usage; // after the program's name
     const char* summary;
-    const char* options; // nullptr: none beyond the usage line
+    std::span<const TOptionRow> options;
 };
 
 const TCommand kCommands[] = {
-    {"info", RunInfo, "info FILE [--json] [--id HEX]", "load and check a firmware file",
-     "  --json              the report as JSON\n"
-     "  --id HEX            the ID code to use instead of the image's own\n"},
+    {"info", RunInfo, "info FILE [--json] [--id HEX]", "load and check a firmware file", kInfoOptions},
     {"program", RunProgram, "program FILE [OPTIONS]", "program the file into a card", kOperationOptions},
     {"erase", RunErase, "erase FILE [OPTIONS]", "erase the card the file is for", kOperationOptions},
     {"read", RunRead, "read FILE [OPTIONS]", "read the card's product information beside the file's",
      kOperationOptions},
-    {"ports", RunPorts, "ports [--json]", "the serial ports and the kit's USB adapters",
-     "  --json              the list as JSON\n"},
+    {"ports", RunPorts, "ports [--json]", "the serial ports and the kit's USB adapters", kPortsOptions},
     {"doctor", RunDoctor, "doctor [--port PATH] [--json] [--root DIR]",
-     "check this machine for what stops a serial flash",
-     "  --port PATH         also check this port\n"
-     "  --json              the findings as JSON\n"
-     "  --root DIR          read /proc, /sys, /dev and /etc below DIR instead\n"},
+     "check this machine for what stops a serial flash", kDoctorOptions},
 };
 
 void PrintUsage(FILE* out) {
@@ -55,11 +61,9 @@ void PrintUsage(FILE* out) {
     std::fprintf(out, "\"flashprog-cli COMMAND --help\" describes a command and its options.\n");
 }
 
-int PrintCommandHelp(const TCommand& c) {
-    std::printf("usage: flashprog-cli %s\n%c%s.\n", c.usage, std::toupper(c.summary[0]), c.summary + 1);
-    if (c.options)
-        std::printf("\nOptions:\n%s", c.options);
-    std::printf("  -h, --help          this help\n");
+int PrintCommandHelp(const TCommand& c, const TCommandArgs& args) {
+    std::printf("usage: flashprog-cli %s\n%c%s.\n%s", c.usage, std::toupper(c.summary[0]), c.summary + 1,
+                qPrintable(args.OptionsHelp()));
     return exCompleted;
 }
 
@@ -89,9 +93,10 @@ int main(int argc, char* argv[]) {
     for (const TCommand& c : kCommands) {
         if (name != QLatin1String(c.name))
             continue;
-        if (std::any_of(args.begin(), args.end(), IsHelp))
-            return PrintCommandHelp(c);
-        return c.run(args);
+        const TCommandArgs parsed(c.options, args);
+        if (parsed.HelpAsked())
+            return PrintCommandHelp(c, parsed);
+        return c.run(parsed);
     }
     std::fprintf(stderr, "flashprog-cli: unknown command \"%s\"\n", qPrintable(name));
     PrintUsage(stderr);
