@@ -2,7 +2,6 @@
 #include "cli/PortArgument.h"
 
 #include "image/ProgramFile.h"
-#include "tests/support/ScriptedOperatorUi.h"
 #include "tests/support/TempFiles.h"
 
 #include <QDir>
@@ -46,8 +45,7 @@ TEST(PortArgument, Table) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.text + QLatin1Char('/') + c.stored.devicePath));
-        TScriptedOperatorUi ui;
-        TProgramFile file(ui);
+        TProgramFile file;
         file.image.layout = c.layout;
         file.fileInfo.programMode = c.programMode;
         const TPortArgument port = ResolvePortArgument(c.text, c.stored, file);
@@ -60,8 +58,7 @@ TEST(PortArgument, Table) {
 }
 
 TEST(PortArgument, UnknownSimulatedCardIsAUsageError) {
-    TScriptedOperatorUi ui;
-    const TProgramFile file(ui);
+    const TProgramFile file;
     for (const char* text : {"sim:", "sim:bogus", "sim:Chip"}) {
         const TPortArgument port = ResolvePortArgument(QString::fromLatin1(text), {}, file);
         EXPECT_EQ(port.error, "--port sim takes sim, sim:chip, sim:basecard or sim:subsys") << text;
@@ -75,8 +72,7 @@ TEST(PortArgument, AFileNamedLikeAComPortIsAPath) {
     files.Write(QStringLiteral("COM4"), QByteArray());
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QFileInfo(files.Path(QStringLiteral("COM4"))).absolutePath()));
-    TScriptedOperatorUi ui;
-    const TProgramFile file(ui);
+    const TProgramFile file;
     const TPortArgument named = ResolvePortArgument(QStringLiteral("COM4"), {}, file);
     const TPortArgument other = ResolvePortArgument(QStringLiteral("COM5"), {}, file);
     QDir::setCurrent(before);
