@@ -2,15 +2,9 @@
 // the process exit code.
 #pragma once
 
-#include <QStringList>
+#include "bootloader/OperationOutcome.h"
 
-enum TExitCode {
-    exCompleted = 0,
-    exFailed = 1,       // failed during the operation
-    exUsageOrFile = 2,  // usage error, or the file does not load cleanly
-    exRefused = 3,      // refused or cancelled before anything was erased
-    exLinkError = 4,    // no usable interface, port cannot be opened, no response
-};
+#include <QStringList>
 
 int RunInfo(const QStringList& args);
 int RunProgram(const QStringList& args);

@@ -97,20 +97,6 @@ QString SimMode(const QString& port, const TProgramFile& file) {
     return port == kSimulatedPort ? SimCardMode(file.image.layout, file.fileInfo.programMode) : port.mid(4);
 }
 
-int ExitCodeOf(TOperationOutcome outcome) {
-    switch (outcome) {
-    case TOperationOutcome::Completed:
-        return exCompleted;
-    case TOperationOutcome::Failed:
-        return exFailed;
-    case TOperationOutcome::Refused:
-        return exRefused;
-    case TOperationOutcome::LinkError:
-        break;
-    }
-    return exLinkError;
-}
-
 const char* OutcomeName(int exitCode) {
     static const char* const names[] = {"completed", "failed", "usage_or_file_error", "refused", "link_error"};
     return exitCode >= 0 && exitCode <= exLinkError ? names[exitCode] : "failed";

@@ -3,6 +3,8 @@
 #include "image/Checksums.h"
 #include "operator/OperatorQuestions.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -10,6 +12,15 @@ namespace {
 // "bin" at the very end, in lower case, without looking for a dot.
 bool IsBinaryName(const QString& fileName) {
     return fileName.endsWith(QStringLiteral("bin"), Qt::CaseSensitive);
+}
+
+// Read once more right after the load; the loaders keep no copy of the bytes.
+QString FileSha256(const QString& fileName) {
+    QFile file(fileName);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace
@@ -20,6 +31,8 @@ void TProgramFile::OpenProgramFile(const QString& fileName, const std::optional<
         image.LoadBinaryFile();
     else
         image.LoadHexFile(ui_);
+    // Only a file the loader opened: it has made sure that it is a regular file.
+    sha256 = image.status == lsNotLoaded ? QString() : FileSha256(fileName);
     AnalyseLoadedImage(commandLineId);
 }
 
@@ -30,6 +43,10 @@ void TProgramFile::OpenProgramContents(const QString& fileName, std::string_view
         image.LoadBinaryData(contents);
     else
         image.LoadHexText(contents, ui_);
+    sha256 = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(contents.data(), static_cast<qsizetype>(contents.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex());
     AnalyseLoadedImage(commandLineId);
 }
 
