@@ -60,6 +60,12 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+// A lookup still running is ended with the form; its end must not reach a form that is going.
+TAboutForm::~TAboutForm() {
+    if (viewerLookup_ != nullptr)
+        viewerLookup_->disconnect(this);
+}
+
 void TAboutForm::showEvent(QShowEvent* event) {
     versionLabel->setText(ProgramVersion());
     yearLabel->setText(QStringLiteral("Copyright %1").arg(QDate::currentDate().year()));

@@ -13,6 +13,7 @@ class TAboutForm : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
+    ~TAboutForm() override;
 
     // True exactly when the manual and a PDF viewer are both found; refreshes both paths.
     bool ManualAvailable();

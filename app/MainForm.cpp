@@ -64,6 +64,11 @@ TMainForm::TMainForm(const QStringList& parameters, QWidget* parent)
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder,
                                             QStringLiteral("Hex Program File ( *.hex ) (*.hex)"));
     };
+    askJobLogName = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Job Log"), ReadJobLog(),
+                                            QStringLiteral("Job Log ( *.jsonl ) (*.jsonl);;All Files (*)"),
+                                            nullptr, QFileDialog::DontConfirmOverwrite);
+    };
     auto* engineer = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")), this);
     connect(engineer, &QShortcut::activated, this, [this] { SetEngineerMode(!engineerMode_); });
     layout()->activate();
@@ -116,6 +121,8 @@ void TMainForm::CreateMenus() {
     disableWriteUsbMItem->setVisible(false);
     disableWriteUsbMItem->setChecked(true);
     ignoreUsbMItem->setVisible(false);
+    optionsMenu->addSeparator();
+    jobLogMItem = optionsMenu->addAction(QStringLiteral("Job &Log..."), this, &TMainForm::JobLogMItemClick);
     // Clicking it changes nothing, not even its check mark.
     connect(disableWriteUsbMItem, &QAction::toggled, disableWriteUsbMItem,
             [this] { disableWriteUsbMItem->setChecked(true); });
@@ -268,6 +275,7 @@ void TMainForm::CreateEngines() {
     usbPort_ = std::make_unique<TUsbPortBackend>(*usbLayer_, *this);
     comms = std::make_unique<TSerialUsbComms>(serialPort_.get(), usbPort_.get());
     bootLoader = new TBootLoader(programFile, *comms, *this, *this, this);
+    connect(bootLoader, &TBootLoader::OperationEnded, this, &TMainForm::WriteJobRecord);
     connect(bootLoader, &TBootLoader::OperationEnded, this, &TMainForm::EndSimulatedCard);
 }
 

@@ -10,6 +10,7 @@
 #include "operator/OperationObserver.h"
 #include "operator/OperatorQuestions.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
@@ -41,6 +42,7 @@ class TSubSystemSelectDlg;
 class TUsbDeviceLayer;
 class TUserFlashDlg;
 struct TOperationRequest;
+enum class TOperationOutcome;
 
 class TMainForm : public QMainWindow, public TOperatorQuestions, public TOperationObserver {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     void MenuItemMRUFClick(QAction* item);
     void MenuItemExitClick();
     void IgnoreUSBMItemClick();
+    // Options > "Job &Log...": the file every job's record is appended to.
+    void JobLogMItemClick();
     // Operations, through the boot-loader engine.
     void ProgramToolButtonClick();
     void EraseToolButtonClick();
@@ -94,6 +98,8 @@ public:
 
     // Asks for a file to open; the standard open dialog unless a test says otherwise.
     std::function<QString()> askOpenFileName;
+    // Asks for the job log's file; empty for Cancel. A save dialog unless a test says otherwise.
+    std::function<QString()> askJobLogName;
     // Called before a simulated card starts, with its flash (the loaded image) and its flashsim
     // options: tests add a dump file and faster timing, or make the card differ from the file.
     std::function<void(std::vector<uint8_t>& flash, QStringList& arguments)> prepareSimCard;
@@ -121,6 +127,7 @@ public:
     QAction* disableWriteUsbMItem = nullptr;
     QAction* showBootVersionMItem = nullptr;
     QAction* ignoreUsbMItem = nullptr;
+    QAction* jobLogMItem = nullptr;
     QAction* menuItemHexFile = nullptr;
     QAction* menuItemPcFlashInfo = nullptr;
     QAction* menuItemManual = nullptr;
@@ -192,6 +199,8 @@ private:
     void StartSimulatedCard(OperationKind kind, TOperationRequest request);
     void EndSimulatedCard();
     void ComPortMItemClick();
+    // The record of the job that has just ended, appended to the chosen job log.
+    void WriteJobRecord(TOperationOutcome outcome);
 
     QStringList parameters_;
     bool minimised_ = false;
@@ -205,4 +214,10 @@ private:
     std::unique_ptr<TUsbDeviceLayer> usbLayer_;
     std::unique_ptr<TPortBackend> usbPort_;
     TSimLauncher* simCard_ = nullptr; // the running operation's simulated card
+    // The job being run, for its record: its kind, when it was asked for, the operator's last
+    // message; whether the operator has been told that the job log cannot be written.
+    OperationKind jobKind_ = okProgram;
+    QDateTime jobStarted_;
+    QString lastMessage_;
+    bool jobLogFailureTold_ = false;
 };

@@ -250,6 +250,9 @@ TOperationRequest TMainForm::CurrentRequest() const {
 void TMainForm::RunOperation(OperationKind kind) {
     if (locked_ || !programFile.programmingActionsOn)
         return;
+    jobKind_ = kind;
+    jobStarted_ = QDateTime::currentDateTime();
+    lastMessage_.clear();
     const TOperationRequest request = CurrentRequest();
     if (request.link.port.Simulated()) {
         StartSimulatedCard(kind, request);

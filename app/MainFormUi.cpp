@@ -22,16 +22,19 @@ const QString kCaption = QStringLiteral("Flash Programmer");
 } // namespace
 
 void TMainForm::ShowMessageForm(TMessageKind kind, const QString& text) {
+    lastMessage_ = text;
     messageForm->ShowMessageForm(kind, text);
     messageForm->exec();
 }
 
 void TMainForm::ShowPlainMessage(const QString& text) {
+    lastMessage_ = text;
     QMessageBox box(QMessageBox::NoIcon, kCaption, text, QMessageBox::Ok, this);
     box.exec();
 }
 
 bool TMainForm::ShowCaptionBox(const QString& text, const QString& caption, TBoxButtons buttons) {
+    lastMessage_ = text;
     QMessageBox box(QMessageBox::NoIcon, caption, text,
                     buttons == TBoxButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel,
                     this);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bootloader/BootState.h"
+#include "bootloader/OperationOutcome.h"
 #include "comms/ConnectionSetup.h"
 #include "comms/PortListener.h"
 #include "image/Compatibility.h"
@@ -39,12 +40,11 @@ struct TOperationRequest {
     bool useRecoveryIdCode = false; // Options > "&Use Recovery ID Code"
 };
 
-// How an operation ended, for callers that need more than the operator was told.
-enum class TOperationOutcome {
-    Completed,
-    Failed,    // a wrong reply, retries exhausted, a verify mismatch
-    Refused,   // refused or cancelled before anything was erased
-    LinkError, // no usable interface, the port would not open, no response, the link was lost
+// What an operation learnt of the card and did to it, for the record of the job.
+struct TOperationFacts {
+    QString bootVersion;   // the boot loader's version reply; empty when not reached
+    bool chipRead = false; // Chip() holds this operation's reading of the card
+    int pagesWritten = 0;  // pages programmed (and verified, with page verify on)
 };
 
 class TBootLoader : public QObject, public TSubSystemHost, public TPortListener {
@@ -80,6 +80,9 @@ public:
     const BootState& State() const { return state_; }
     const SubSystemInfo& SubSystem() const { return subSystemInfo_; }
     const TConnectedChip& Chip() const { return chip_; }
+    const TOperationFacts& Facts() const { return facts_; }
+    // The interface and the port of the last operation; empty when it opened none.
+    const TLinkState& Link() const { return linkState_; }
     bool Running() const { return running_; }
 
 signals:
@@ -162,6 +165,7 @@ private:
     TConnectedChip chip_;
     TOperationRequest request_;
     TLinkState linkState_;
+    TOperationFacts facts_;
     bool running_ = false; // between a confirmed command and OperationEnded
     // Set the moment the outcome is decided; from then on nothing on the line is judged.
     std::optional<TOperationOutcome> outcome_;

@@ -57,6 +57,8 @@ TBootLoader::~TBootLoader() {
 void TBootLoader::Run(OperationKind kind, const TOperationRequest& request) {
     if (running_)
         return;
+    facts_ = TOperationFacts{};
+    linkState_ = TLinkState{};
     // The Erase and Read commands set the kind before they ask; Program only once confirmed.
     if (kind != okProgram)
         state_.operationKind = kind;

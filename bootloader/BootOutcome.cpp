@@ -124,10 +124,12 @@ void TBootLoader::FinishOperation(TMessageKind kind, const QString& text, bool r
             ui_.ShowSlaveProgPrompt(subSystemInfo_.pcbNo, false);
     }
     ResetWindowAfterOperation();
+    // The front end hears of the ending before the program closes: it may still have to tell
+    // the operator something (a job log that could not be written).
     Wait(kCloseDelayMs, [this] {
         comms_.SetOpen(false);
-        observer_.CloseProgram();
         EndOperation();
+        observer_.CloseProgram();
     });
 }
 

@@ -108,6 +108,7 @@ bool TBootLoader::HandleReply() {
     }
     case stReadBootVersion: {
         const QString version = QString::fromLatin1(state_.replyText);
+        facts_.bootVersion = version;
         SetStatusText(version);
         if (request_.showBootVersion)
             observer_.ShowBootVersionLabel(QStringLiteral("Boot Version = ") + version);
@@ -197,6 +198,7 @@ bool TBootLoader::ProceedWithCard(const TPage& chipPage) {
     BeginQuestion();
     const TCompatVerdict verdict =
         CheckConnectedProduct(file_.fileInfo, file_.image.layout, state_.keepCalibration, chip_, ui_);
+    facts_.chipRead = true;
     if (EndedWhileAsking())
         return false;
     state_.compatResult = verdict.result;
@@ -253,7 +255,9 @@ bool TBootLoader::HandleProgramStatus() {
     return false;
 }
 
+// The page at pageAddress is written (and verified, when asked).
 bool TBootLoader::AdvanceToNextPage() {
+    ++facts_.pagesWritten;
     const ProgramImage& image = file_.image;
     for (int32_t a = state_.pageAddress + kPageSize; a < image.range.top && a < kImageSize; a += kPageSize) {
         if (!image.IsPageUsed(a))

@@ -2,15 +2,10 @@
 // against its options, and returns the process exit code.
 #pragma once
 
+#include "bootloader/OperationOutcome.h"
 #include "cli/CommandArgs.h"
 
-enum TExitCode {
-    exCompleted = 0,
-    exFailed = 1,       // failed during the operation
-    exUsageOrFile = 2,  // usage error, or the file does not load cleanly
-    exRefused = 3,      // refused or cancelled before anything was erased
-    exLinkError = 4,    // no usable interface, port cannot be opened, no response
-};
+#include <QStringList>
 
 int RunInfo(const TCommandArgs& args);
 int RunProgram(const TCommandArgs& args);

@@ -94,20 +94,6 @@ QString ParseArgs(const TCommandArgs& args, TOperationArgs& a) {
     return a.fileName.isEmpty() ? QStringLiteral("no firmware file given") : QString();
 }
 
-int ExitCodeOf(TOperationOutcome outcome) {
-    switch (outcome) {
-    case TOperationOutcome::Completed:
-        return exCompleted;
-    case TOperationOutcome::Failed:
-        return exFailed;
-    case TOperationOutcome::Refused:
-        return exRefused;
-    case TOperationOutcome::LinkError:
-        break;
-    }
-    return exLinkError;
-}
-
 const char* OutcomeName(int exitCode) {
     static const char* const names[] = {"completed", "failed", "usage_or_file_error", "refused", "link_error"};
     return exitCode >= 0 && exitCode <= exLinkError ? names[exitCode] : "failed";

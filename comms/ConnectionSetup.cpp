@@ -82,6 +82,12 @@ bool OpenTargetPort(TSerialUsbComms& comms, TOperatorQuestions& ui, const TSeria
     std::optional<int32_t> comPort = port.comPort;
     if (link.interfaceKind == ikRs232 && port.devicePath.isEmpty() && !NamesAPort(port.comPort))
         comPort = AskForPresentPort(ui, presentPorts);
+    if (link.interfaceKind == ikUsb)
+        link.portName = QStringLiteral("USB");
+    else if (!port.devicePath.isEmpty())
+        link.portName = port.devicePath;
+    else if (comPort)
+        link.portName = QStringLiteral("COM%1").arg(*comPort);
     try {
         comms.SetOpen(false);
         if (comPort) { // a Cancel in the port question fails the opening

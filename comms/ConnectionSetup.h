@@ -20,6 +20,7 @@ enum TInterfaceKind : uint8_t { ikNone = 0, ikRs232 = 1, ikUsb = 2 };
 struct TLinkState {
     TInterfaceKind interfaceKind = ikNone;
     QString usbSerialNumber; // the found adapter's location, kept for display only
+    QString portName;        // the port opened or tried: "USB", "COMn" or a device path
     bool portReady = false;  // nothing is sent or received while false
 };
 

@@ -55,6 +55,14 @@ void WriteComPortPath(const QString& path) {
     OpenUserSettings()->setValue(QStringLiteral("ComPortPath"), path);
 }
 
+QString ReadJobLog() {
+    return OpenUserSettings()->value(QStringLiteral("JobLog")).toString();
+}
+
+void WriteJobLog(const QString& path) {
+    OpenUserSettings()->setValue(QStringLiteral("JobLog"), path);
+}
+
 TLinkOptions StoredLinkOptions() {
     TLinkOptions options;
     options.port.comPort = ReadComPort();

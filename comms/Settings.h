@@ -30,6 +30,9 @@ void WriteIgnoreUsbPorts(bool ignore);
 // link); empty, the default, leaves the COM number in use. Text, not a number.
 QString ReadComPortPath();
 void WriteComPortPath(const QString& path);
+// "JobLog": the file the window appends a record of every job to; empty, the default: none.
+QString ReadJobLog();
+void WriteJobLog(const QString& path);
 
 // The link choices as the settings hold them; the front ends read them, never the engine.
 TLinkOptions StoredLinkOptions();

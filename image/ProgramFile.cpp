@@ -3,6 +3,8 @@
 #include "image/Checksums.h"
 #include "operator/OperatorQuestions.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -12,20 +14,36 @@ bool IsBinaryName(const QString& fileName) {
     return fileName.endsWith(QStringLiteral("bin"), Qt::CaseSensitive);
 }
 
+// Read once more right after the load; the loaders keep no copy of the bytes.
+QString FileSha256(const QString& fileName) {
+    QFile file(fileName);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 } // namespace
 
 TLoadResult TProgramFile::OpenProgramFile(const QString& fileName,
                                           const std::optional<TIdCode>& commandLineId) {
     image.fileName = fileName;
-    return AnalyseLoadedImage(IsBinaryName(fileName) ? image.LoadBinaryFile() : image.LoadHexFile(),
-                              commandLineId);
+    const TLoadResult loaded = IsBinaryName(fileName) ? image.LoadBinaryFile() : image.LoadHexFile();
+    // Only a file the loader opened: it has made sure that it is a regular file.
+    sha256 = image.status == lsNotLoaded ? QString() : FileSha256(fileName);
+    return AnalyseLoadedImage(loaded, commandLineId);
 }
 
 TLoadResult TProgramFile::OpenProgramContents(const QString& fileName, std::string_view contents,
                                               const std::optional<TIdCode>& commandLineId) {
     image.fileName = fileName;
-    return AnalyseLoadedImage(
-        IsBinaryName(fileName) ? image.LoadBinaryData(contents) : image.LoadHexText(contents), commandLineId);
+    const TLoadResult loaded =
+        IsBinaryName(fileName) ? image.LoadBinaryData(contents) : image.LoadHexText(contents);
+    sha256 = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(contents.data(), static_cast<qsizetype>(contents.size())),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    return AnalyseLoadedImage(loaded, commandLineId);
 }
 
 // A failed load keeps the loader's own finding; past the loader, the analysis finds what the

@@ -28,6 +28,8 @@ public:
     TIdCode idCodeInUse{};
     bool programmingActionsOn = false;
     bool pageVerify = false;
+    // SHA-256 of the file's bytes as they were loaded, in hex; empty when nothing could be read.
+    QString sha256;
 
     // Loads fileName ("bin" at the end: raw at 0x80000, else Intel HEX) and analyses it;
     // commandLineId, when given, replaces the image's ID code. The result holds what the

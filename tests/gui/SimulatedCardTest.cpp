@@ -16,6 +16,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -192,6 +194,69 @@ private slots:
                  qPrintable(answers.seen[0].text));
         QVERIFY(w.form->programToolButton->isEnabled());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // With a job log chosen, a programming run adds its record after those the log holds.
+    void AProgramRunAppendsItsJobRecord() {
+        TSimCardWindow w;
+        const QString log = w.dir.filePath(QStringLiteral("jobs.jsonl"));
+        const QByteArray before = "{\"result\":\"completed\"}\n";
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        file.close();
+        QVERIFY(
+            w.Start(ExamplePath(QStringLiteral("controller-16k.hex")), {"--no-line-timing", "--fast-busy"}));
+        TMainForm& form = *w.form;
+        form.askJobLogName = [&] { return log; };
+        form.jobLogMItem->trigger();
+        QCOMPARE(ReadJobLog(), log);
+        TModalAnswerer answers;
+        form.programToolButton->trigger();
+        QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
+        QCOMPARE(answers.Titles(),
+                 (QStringList{"Confirm", "Set Program Mode", "Information", "Set RUN Mode"}));
+        const int pages = form.programFile.UsedPages();
+        QVERIFY2(w.Mismatch().isEmpty(), "the card was programmed");
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith(before));
+        const QList<QByteArray> lines = text.mid(before.size()).split('\n');
+        QCOMPARE(lines.size(), 2); // one record and the line end after it
+        const QJsonObject record = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(record["operation"], "program");
+        QCOMPARE(record["result"], "completed");
+        QCOMPARE(record["exit_code"], 0);
+        QCOMPARE(record["message"], "Programming Complete");
+        QCOMPARE(record["simulated_card"], true);
+        QCOMPARE(record["pages_written"], pages);
+        QCOMPARE(record["file"].toObject()["path"], ExamplePath(QStringLiteral("controller-16k.hex")));
+    }
+
+    // A job log that cannot be written is told before the program closes, and the operation
+    // stays completed.
+    void AJobLogThatCannotBeWrittenIsTold() {
+        TSimCardWindow w;
+        QVERIFY(
+            w.Start(ExamplePath(QStringLiteral("controller-16k.hex")), {"--no-line-timing", "--fast-busy"}));
+        TMainForm& form = *w.form;
+        WriteJobLog(w.dir.path()); // a folder
+        form.SetEngineerMode(true);
+        TModalAnswerer answers;
+        bool shownBeforeClosing = false;
+        answers.script = {TModalAnswerer::Press(QStringLiteral("Yes")),
+                          TModalAnswerer::Press(QStringLiteral("OK")),
+                          TModalAnswerer::Press(QStringLiteral("OK")), [&](QWidget* box) {
+                              shownBeforeClosing = form.isVisible();
+                              ClickButton(box, QStringLiteral("OK"));
+                          }};
+        form.eraseToolButton->trigger();
+        QVERIFY(WaitFor([&] { return !form.isVisible(); }, 60000));
+        QCOMPARE(answers.Titles(), (QStringList{"Confirm", "Set Program Mode", "Information", "Error"}));
+        QCOMPARE(answers.seen[2].text, QStringLiteral("Erase Complete"));
+        QVERIFY2(answers.seen[3].text.startsWith(QStringLiteral("The job log could not be written")),
+                 qPrintable(answers.seen[3].text));
+        QVERIFY(shownBeforeClosing);
     }
 
     // Choosing the port in the dialog counts for the next operation, and shows.
