@@ -36,21 +36,10 @@ struct TOperationArgs {
     bool json = false;
 };
 
-const char* CommandName(OperationKind kind) {
-    switch (kind) {
-    case okErase:
-        return "erase";
-    case okReadInfo:
-        return "read";
-    default:
-        return "program";
-    }
-}
-
 int UsageError(OperationKind kind, const QString& why) {
     if (!why.isEmpty())
-        std::fprintf(stderr, "flashprog-cli %s: %s\n", CommandName(kind), qPrintable(why));
-    std::fprintf(stderr, "usage: flashprog-cli %s %s\n", CommandName(kind), kUsage);
+        std::fprintf(stderr, "flashprog-cli %s: %s\n", OperationName(kind), qPrintable(why));
+    std::fprintf(stderr, "usage: flashprog-cli %s %s\n", OperationName(kind), kUsage);
     return exUsageOrFile;
 }
 
@@ -101,7 +90,7 @@ const char* OutcomeName(int exitCode) {
 
 int Result(TTerminalUi& ui, OperationKind kind, int exitCode) {
     ui.Emit({{"type", "result"},
-             {"operation", CommandName(kind)},
+             {"operation", OperationName(kind)},
              {"outcome", OutcomeName(exitCode)},
              {"exit_code", exitCode},
              {"message", ui.lastMessage}});

@@ -26,6 +26,17 @@ bool SkipAreasDiffer(const ProductInfo& file, const ProductInfo& chip) {
 
 } // namespace
 
+const char* OperationName(OperationKind kind) {
+    switch (kind) {
+    case okErase:
+        return "erase";
+    case okReadInfo:
+        return "read";
+    default:
+        return "program";
+    }
+}
+
 TCompatVerdict CheckCompatibility(const ProductInfo& file, const ProductInfo& chip, const TPage& chipPage,
                                   bool keepCalibration, TOperatorQuestions& ui) {
     const QString incompatible = QStringLiteral("Hex file and connected product are incompatible");

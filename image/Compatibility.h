@@ -14,6 +14,9 @@ enum CompatResult : uint8_t { crAbort = 0, crGo = 1, crGoKeepCalibration = 2 };
 
 enum OperationKind : uint8_t { okProgram = 0, okErase = 1, okReadInfo = 2 };
 
+// "program", "erase" or "read": the operation as the command line and the job log name it.
+const char* OperationName(OperationKind kind);
+
 // The check's result; a refusal carries the text the operator is to read. It is told by the
 // caller once the operation is settled, never while the line is still live.
 struct TCompatVerdict {

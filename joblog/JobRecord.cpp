@@ -35,17 +35,6 @@ QString UserName() {
     return qEnvironmentVariable("USER");
 }
 
-const char* OperationName(OperationKind kind) {
-    switch (kind) {
-    case okErase:
-        return "erase";
-    case okReadInfo:
-        return "read";
-    default:
-        return "program";
-    }
-}
-
 // The names flashprog-cli gives the same endings in its own results.
 const char* ResultName(TOperationOutcome outcome) {
     switch (outcome) {
