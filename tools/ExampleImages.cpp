@@ -95,6 +95,11 @@ ProgramImage BuildExampleImage(const TExampleSpec& example) {
     return image;
 }
 
+std::vector<uint8_t> OlderBuildOf(TExampleSpec example) {
+    example.seed += 100;
+    return BuildExampleImage(example).bytes;
+}
+
 std::vector<TExampleSpec> BundledExamples() {
     std::vector<TExampleSpec> e;
     {

@@ -35,6 +35,9 @@ TExampleSpec SubSystemExample(int lastAddress);
 
 // The image with data, product block, ID code, calibration and both checksums in place.
 ProgramImage BuildExampleImage(const TExampleSpec& example);
+// The same product in an older build, with other program data: the flash of a card in for
+// service, which shows every page a run leaves unwritten.
+std::vector<uint8_t> OlderBuildOf(TExampleSpec example);
 
 // The examples bundled in examples/.
 std::vector<TExampleSpec> BundledExamples();

@@ -20,9 +20,7 @@ TExampleSpec BaseCardSpec(uint8_t programMode, uint8_t productCode = 11) {
 TOperationSetup BaseCardSetup(const TExampleSpec& firmware, QStringList simArgs) {
     TOperationSetup setup;
     setup.file = BuildExampleImage(firmware);
-    TExampleSpec older = firmware;
-    older.seed += 100;
-    setup.chip = BuildExampleImage(older).bytes;
+    setup.chip = OlderBuildOf(firmware);
     setup.simArgs = QStringList{QStringLiteral("--mode"), QStringLiteral("basecard")} + simArgs;
     return setup;
 }

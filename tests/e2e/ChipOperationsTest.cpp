@@ -17,9 +17,8 @@ namespace {
 
 // The same product as the file, in an older build: the card in for service.
 std::vector<uint8_t> OlderBuild(TExampleSpec firmware) {
-    firmware.seed += 100;
     firmware.versionMinor = 0;
-    return BuildExampleImage(firmware).bytes;
+    return OlderBuildOf(firmware);
 }
 
 int CountSteps(const TOperationRun& run, int step) {

@@ -17,10 +17,9 @@ constexpr int kStart = 0x80000;
 
 // The same product in an older build: the card in for service.
 std::vector<uint8_t> OlderBuild(TExampleSpec firmware) {
-    firmware.seed += 100;
     firmware.versionMinor = 0;
     firmware.lastAddress = std::min(firmware.lastAddress, 0x82000);
-    return BuildExampleImage(firmware).bytes;
+    return OlderBuildOf(firmware);
 }
 
 // bytes written over the image from address on, with the file checksum kept right.

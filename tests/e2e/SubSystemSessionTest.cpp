@@ -46,9 +46,7 @@ protected:
     // One Program command against a fresh card speaking protocol; the card's flash afterwards.
     QByteArray Program(TSimProcess& sim, const QStringList& simArgs,
                        std::optional<TOperationOutcome>& outcome) {
-        TExampleSpec older = firmware;
-        older.seed += 100;
-        sim.Preload(BuildExampleImage(older).bytes);
+        sim.Preload(OlderBuildOf(firmware));
         if (!sim.Start(QStringList{QStringLiteral("--mode"), QStringLiteral("subsys"),
                                    QStringLiteral("--no-line-timing"), QStringLiteral("--fast-busy")} +
                        simArgs))
@@ -146,9 +144,7 @@ TEST_F(SubSystemSession, AReadShowsThePacketCardAndWritesNothing) {
     for (const char* protocol : {"packet", "fixed"}) {
         SCOPED_TRACE(protocol);
         TSimProcess sim;
-        TExampleSpec older = firmware;
-        older.seed += 100;
-        const std::vector<uint8_t> card = BuildExampleImage(older).bytes;
+        const std::vector<uint8_t> card = OlderBuildOf(firmware);
         sim.Preload(card);
         ASSERT_TRUE(
             sim.Start({QStringLiteral("--mode"), QStringLiteral("subsys"), QStringLiteral("--protocol"),

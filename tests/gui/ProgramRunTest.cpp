@@ -24,12 +24,10 @@ namespace {
 
 // The card in for service: an older build of the bundled example's product, so that a page
 // the run leaves unwritten shows in the flash afterwards.
-std::vector<uint8_t> OlderBuildOf(const QString& examplePath) {
-    for (TExampleSpec spec : BundledExamples())
-        if (spec.fileName == QFileInfo(examplePath).fileName()) {
-            spec.seed += 100;
-            return BuildExampleImage(spec).bytes;
-        }
+std::vector<uint8_t> CardInServiceFor(const QString& examplePath) {
+    for (const TExampleSpec& example : BundledExamples())
+        if (example.fileName == QFileInfo(examplePath).fileName())
+            return OlderBuildOf(example);
     return {};
 }
 
@@ -41,7 +39,7 @@ struct TSimWindow {
     std::unique_ptr<TMainForm> form;
 
     bool Start(const QString& firmware, const QStringList& simArgs) {
-        const std::vector<uint8_t> older = OlderBuildOf(firmware);
+        const std::vector<uint8_t> older = CardInServiceFor(firmware);
         if (older.empty())
             return false;
         sim.Preload(older);
@@ -229,7 +227,7 @@ private slots:
         QVERIFY(form.programToolButton->isEnabled());
         QCOMPARE(w.sim.WaitForExit(), 0);
         const QByteArray flash = w.sim.Flash();
-        const std::vector<uint8_t> older = OlderBuildOf(firmware);
+        const std::vector<uint8_t> older = CardInServiceFor(firmware);
         QVERIFY(std::equal(older.begin(), older.end(), flash.begin(), flash.end(),
                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
     }

@@ -87,10 +87,10 @@ TEST(BootLoader, LayoutAddressesTheProductPageAndTheIdCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TExampleSpec spec = RigSpec(1);
-        spec.firstAddress = c.firstAddress;
-        spec.lastAddress = c.lastAddress;
-        TEngineRig rig(spec);
+        TExampleSpec firmware = RigSpec(1);
+        firmware.firstAddress = c.firstAddress;
+        firmware.lastAddress = c.lastAddress;
+        TEngineRig rig(firmware);
         ASSERT_EQ(int(rig.file.image.layout), int(c.layout));
         ASSERT_EQ(rig.Run(okReadInfo), TOperationOutcome::Completed);
         const QStringList written = rig.Written().split(QLatin1Char('|'));

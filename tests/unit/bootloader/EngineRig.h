@@ -44,9 +44,7 @@ public:
                              .messages,
                          ui);
         // The card in for service runs an older build of the same product.
-        TExampleSpec older = firmware;
-        older.seed += 100;
-        card.flash = usbCard.flash = BuildExampleImage(older).bytes;
+        card.flash = usbCard.flash = OlderBuildOf(firmware);
         card.idCode = usbCard.idCode = firmware.idCode;
         request.link.port.devicePath = QStringLiteral("/dev/fake");
         request.link.ignoreUsbPorts = true;

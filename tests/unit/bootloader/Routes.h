@@ -50,8 +50,7 @@ inline TFixture Fixture(const TRoute& route) {
     const ProgramImage image = BuildExampleImage(firmware);
     f.hex = WriteIntelHex(image).toStdString();
     f.image = image.bytes;
-    firmware.seed += 100;
-    f.older = BuildExampleImage(firmware).bytes;
+    f.older = OlderBuildOf(firmware);
     return f;
 }
 
