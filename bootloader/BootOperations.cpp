@@ -139,7 +139,7 @@ bool TBootLoader::OpenLink() {
     linkState_ = TLinkState{};
     const ProductInfo& info = file_.fileInfo;
     if (!DetectInterface(comms_, ui_, info, state_.viaBaseCard, link.ignoreUsbPorts && !link.usbOnly,
-                         linkState_)) {
+                         linkState_, link.usbLocation)) {
         Settle(TOperationOutcome::LinkError);
         EndOperation();
         return false;

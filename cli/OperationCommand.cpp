@@ -1,33 +1,36 @@
 // flashprog-cli program|erase|read: runs one chip operation through the engine, as the window
-// would, with the terminal as the operator.
+// would, with the terminal as the operator; given several ports, on a card at each, all at once.
 #include "app/CommandLine.h"
-#include "bootloader/BootLoader.h"
+#include "cli/CardBoard.h"
+#include "cli/CardRun.h"
 #include "cli/Commands.h"
 #include "cli/PortArgument.h"
 #include "cli/TerminalUi.h"
-#include "comms/FtdiDeviceLayer.h"
-#include "comms/SerialPortBackend.h"
-#include "comms/SerialUsbComms.h"
 #include "comms/Settings.h"
-#include "comms/SimLauncher.h"
-#include "comms/UsbAdapterSearch.h"
-#include "comms/UsbPortBackend.h"
-#include "image/ProgramFile.h"
+#include "joblog/JobRecord.h"
 #include "operator/LoadReport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-const char* const kUsage = "FILE [--port PORT] [--baud 9600|19200|38400] [--id HEX] [--recovery-id 1|2] "
-                           "[--subsystem N] [--yes] [--json]";
+const char* const kUsage = "FILE [--port PORT]... [--baud 9600|19200|38400] [--id HEX] [--recovery-id 1|2] "
+                           "[--subsystem N] [--yes] [--json] [--log FILE]";
+
+// More lines than a tray of cards needs would only share one event loop more thinly.
+constexpr int kMaxCards = 16;
 
 struct TOperationArgs {
     QString fileName;
-    QString port;
+    QStringList ports;
+    QString logPath;
     int baudIndex = -1; // -1: the stored speed
     std::optional<TIdCode> id;
     int recoveryId = 0;
@@ -35,7 +38,6 @@ struct TOperationArgs {
     bool yes = false;
     bool json = false;
 };
-
 int UsageError(OperationKind kind, const QString& why) {
     if (!why.isEmpty())
         std::fprintf(stderr, "flashprog-cli %s: %s\n", OperationName(kind), qPrintable(why));
@@ -53,7 +55,15 @@ QString ParseArgs(const TCommandArgs& args, TOperationArgs& a) {
     a.fileName = files.value(0);
     a.yes = args.IsSet("yes");
     a.json = args.IsSet("json");
-    a.port = args.Value("port");
+    a.ports = args.Values("port");
+    if (a.ports.size() > kMaxCards)
+        return QStringLiteral("--port takes at most %1 cards").arg(kMaxCards);
+    for (const QString& port : a.ports)
+        // Each "sim" is a card of its own; any other port leads to one card only.
+        if (port != kSimulatedPort && !port.startsWith(QLatin1String("sim:")) && a.ports.count(port) > 1)
+            return QStringLiteral("--port %1 is given twice").arg(port);
+    if (const QStringList logs = args.Values("log"); !logs.isEmpty())
+        a.logPath = QDir::current().absoluteFilePath(logs.last());
     for (const QString& v : args.Values("baud")) {
         a.baudIndex = v == QLatin1String("9600")    ? 0
                       : v == QLatin1String("19200") ? 1
@@ -97,6 +107,62 @@ int Result(TTerminalUi& ui, OperationKind kind, int exitCode) {
     return exitCode;
 }
 
+// What a card's port argument is called in its lines, events and row of the summary: as
+// given, with a number after a "sim" given more than once.
+QStringList CardLabels(const QStringList& ports) {
+    QStringList labels;
+    for (int i = 0; i < ports.size(); ++i)
+        labels << (ports.count(ports[i]) > 1
+                       ? QStringLiteral("%1#%2").arg(ports[i]).arg(ports.mid(0, i + 1).count(ports[i]))
+                       : ports[i]);
+    return labels;
+}
+
+QString Duration(qint64 ms) {
+    const qint64 seconds = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// One row a card, in the order given; the exit code is the first card's that did not complete.
+int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_ptr<TCardRun>>& cards) {
+    int exitCode = exCompleted;
+    QJsonArray rows;
+    qsizetype width = 4;
+    for (const auto& card : cards)
+        width = std::max(width, card->ui.card.size());
+    QString table =
+        QStringLiteral("%1  %2  %3  %4  %5\n")
+            .arg(QStringLiteral("Card").leftJustified(width), QStringLiteral("Result").leftJustified(9),
+                 QStringLiteral("Pages"), QStringLiteral(" Time"), QStringLiteral("Message"));
+    for (const auto& card : cards) {
+        const TJobEnd& end = *card->End();
+        const int code = ExitCodeOf(end.outcome);
+        if (exitCode == exCompleted)
+            exitCode = code;
+        const int pages = card->Engine().Facts().pagesWritten;
+        const qint64 ms = end.started.msecsTo(end.ended);
+        rows.append(QJsonObject{{"card", card->ui.card},
+                                {"outcome", OutcomeName(code)},
+                                {"exit_code", code},
+                                {"message", end.lastMessage},
+                                {"pages_written", pages},
+                                {"duration_ms", ms}});
+        table += QStringLiteral("%1  %2  %3  %4  %5\n")
+                     .arg(card->ui.card.leftJustified(width),
+                          QString::fromLatin1(OutcomeName(code)).leftJustified(9))
+                     .arg(pages, 5)
+                     .arg(Duration(ms), 5)
+                     .arg(end.lastMessage.simplified());
+    }
+    ui.Emit(
+        {{"type", "summary"}, {"operation", OperationName(kind)}, {"exit_code", exitCode}, {"cards", rows}});
+    if (!ui.json) {
+        std::printf("%s", qPrintable(table));
+        std::fflush(stdout);
+    }
+    return exitCode;
+}
+
 int RunOperation(OperationKind kind, const TCommandArgs& args) {
     TOperationArgs a;
     if (const QString why = ParseArgs(args, a); !why.isEmpty())
@@ -106,8 +172,6 @@ int RunOperation(OperationKind kind, const TCommandArgs& args) {
     ui.assumeYes = a.yes;
     ui.quiet = a.json;
     ui.json = a.json;
-    ui.recoveryId = a.recoveryId;
-    ui.subSystemEntry = a.subSystemEntry;
 
     TProgramFile file;
     const TLoadResult loaded = file.OpenProgramFile(a.fileName, a.id);
@@ -123,75 +187,91 @@ int RunOperation(OperationKind kind, const TCommandArgs& args) {
         ui.ShowMessageForm(mkError, QStringLiteral("A sub-system card cannot be erased on its own; use program"));
         return Result(ui, kind, exUsageOrFile);
     }
+    // Before any card is touched: a job that could not be recorded is not started.
+    if (QString error; !a.logPath.isEmpty() && !CanAppendJobRecords(a.logPath, error)) {
+        ui.ShowMessageForm(mkError,
+                           QStringLiteral("The job log cannot be written: %1: %2").arg(a.logPath, error));
+        return Result(ui, kind, exUsageOrFile);
+    }
 
     TLinkOptions link = StoredLinkOptions();
-    const TPortArgument port = ResolvePortArgument(a.port, link.port, file);
-    if (!port.error.isEmpty())
-        return UsageError(kind, port.error);
-    TSimLauncher sim;
-    switch (port.kind) {
-    case TPortArgumentKind::Default:
-        break;
-    case TPortArgumentKind::Usb:
-        link.usbOnly = true;
-        break;
-    case TPortArgumentKind::Sim: {
-        QString error;
-        // The simulated card already runs this firmware, as a card in for service does.
-        if (!sim.StartAndWait(port.simMode, file.image.bytes, error)) {
-            ui.ShowMessageForm(mkError, error);
-            return Result(ui, kind, exLinkError);
-        }
-        link.port.devicePath = sim.SlavePath();
-        link.ignoreUsbPorts = true;
-        break;
-    }
-    case TPortArgumentKind::Com:
-        // A stored device path would be opened instead of the number.
-        link.port = {port.comNumber, QString()};
-        link.ignoreUsbPorts = true;
-        break;
-    case TPortArgumentKind::Path:
-        link.port.devicePath = port.path;
-        link.ignoreUsbPorts = true;
-        break;
-    }
     if (a.baudIndex >= 0)
         link.baudIndex = a.baudIndex;
+    const QStringList ports = a.ports.isEmpty() ? QStringList{QString()} : a.ports;
+    const bool several = ports.size() > 1;
+    const QStringList labels = CardLabels(ports);
+    qsizetype width = 0;
+    for (const QString& label : labels)
+        width = std::max(width, label.size());
+    // Questions are put once for all the cards, and read while the cards already going go on.
+    const auto answers = std::make_shared<TAnswerBook>(several);
+    ui.answers = answers;
+    std::unique_ptr<TCardBoard> board;
+    if (several && !a.json && isatty(STDERR_FILENO))
+        board = std::make_unique<TCardBoard>(static_cast<int>(ports.size()));
 
-    // The adapter library is only touched when the adapter may be used.
-    std::unique_ptr<TFtdiDeviceLayer> usbLayer;
-    std::unique_ptr<TUsbPortBackend> usbPort;
-    if (!link.ignoreUsbPorts) {
-        usbLayer = std::make_unique<TFtdiDeviceLayer>(kKitVendorId, kKitProductId);
-        usbPort = std::make_unique<TUsbPortBackend>(*usbLayer, ui);
+    std::vector<std::unique_ptr<TCardRun>> cards;
+    for (int i = 0; i < ports.size(); ++i) {
+        const TPortArgument port = ResolvePortArgument(ports[i], link.port, file);
+        if (!port.error.isEmpty())
+            return UsageError(kind, port.error);
+        auto card = std::make_unique<TCardRun>(kind, file, port, link);
+        TTerminalUi& cardUi = card->ui;
+        cardUi.assumeYes = a.yes;
+        cardUi.quiet = a.json;
+        cardUi.json = a.json;
+        cardUi.recoveryId = a.recoveryId;
+        cardUi.subSystemEntry = a.subSystemEntry;
+        cardUi.answers = answers;
+        if (several) {
+            cardUi.card = labels[i];
+            cardUi.place = {labels[i].leftJustified(width) + QStringLiteral("  "), board.get(), i};
+            cardUi.allCards = QStringLiteral("All %1 cards: ").arg(ports.size());
+        }
+        cards.push_back(std::move(card));
     }
-    TSerialPortBackend serialPort;
-    TSerialUsbComms comms(&serialPort, usbPort.get());
-    TBootLoader boot(file, comms, ui, ui);
+
+    int running = 0;
+    bool logFailureTold = false;
+    for (const auto& card : cards) {
+        QObject::connect(card.get(), &TCardRun::Ended, card.get(), [&, c = card.get()] {
+            if (!a.logPath.isEmpty()) {
+                QString error;
+                // Written as each card ends, so a crash later cannot take this card's record.
+                if (!AppendJobRecord(a.logPath, BuildJobRecord(c->File(), c->Engine(), *c->End()), error) &&
+                    !std::exchange(logFailureTold, true))
+                    ui.ShowMessageForm(mkError, QStringLiteral("The job log could not be written: %1: %2\n"
+                                                               "The operation's result is not affected.")
+                                                    .arg(a.logPath, error));
+            }
+            if (board)
+                board->SetRow(c->ui.place.row,
+                              c->ui.place.prefix +
+                                  QString::fromLatin1(OutcomeName(ExitCodeOf(c->Outcome()))) +
+                                  QStringLiteral(": ") + c->End()->lastMessage.simplified());
+            if (--running == 0)
+                QCoreApplication::exit(0);
+        });
+        ++running;
+    }
+    for (const auto& card : cards)
+        card->Prepare();
     TOperationRequest request;
-    request.link = link;
     request.commandLineId = a.id;
     request.useRecoveryIdCode = a.recoveryId != 0;
-
-    std::optional<TOperationOutcome> outcome;
-    QObject::connect(&boot, &TBootLoader::StepEntered, [&ui](int step) {
-        ui.Emit({{"type", "step"}, {"step", step}, {"name", QString::fromLatin1(StepRow(step)->name)}});
-    });
-    QObject::connect(&boot, &TBootLoader::OperationEnded, [&outcome](TOperationOutcome how) {
-        outcome = how;
-        QCoreApplication::exit(0);
-    });
-    // A sub-system card takes blocks whose size depends on the protocol it turns out to speak.
-    if (file.image.layout == mlSubSystem)
-        ui.ShowProgressOnStderr(QStringLiteral("block"), 0);
-    else
-        ui.ShowProgressOnStderr(QStringLiteral("page"), kPageSize);
-    boot.Run(kind, request);
-    if (!outcome)
+    for (const auto& card : cards)
+        card->Start(request);
+    if (running > 0)
         QCoreApplication::exec();
-    comms.SelectPort(pkNone);
-    return Result(ui, kind, ExitCodeOf(outcome.value_or(TOperationOutcome::Failed)));
+    for (const auto& card : cards)
+        card->ClosePort();
+    if (!several) {
+        TCardRun& card = *cards.front();
+        return Result(card.ui, kind, ExitCodeOf(card.Outcome()));
+    }
+    for (const auto& card : cards)
+        Result(card->ui, kind, ExitCodeOf(card->Outcome()));
+    return Summary(ui, kind, cards);
 }
 
 } // namespace

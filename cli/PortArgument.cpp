@@ -15,6 +15,18 @@ TPortArgument ResolvePortArgument(const QString& text, const TSerialPortChoice& 
         port.kind = TPortArgumentKind::Usb;
         return port;
     }
+    if (given.startsWith(QLatin1String("usb:"))) {
+        bool ok = false;
+        const uint32_t location = given.mid(4).toUInt(&ok);
+        if (!ok) {
+            port.error =
+                QStringLiteral("--port usb:LOCATION takes a location as \"flashprog-cli ports\" lists it");
+            return port;
+        }
+        port.kind = TPortArgumentKind::Usb;
+        port.usbLocation = location;
+        return port;
+    }
     if (given == kSimulatedPort || given.startsWith(QLatin1String("sim:"))) {
         const QString mode = given == kSimulatedPort
                                  ? SimCardMode(file.image.layout, file.fileInfo.programMode)

@@ -1,5 +1,7 @@
 #include "cli/ProgressView.h"
 
+#include "cli/CardBoard.h"
+
 #include <cstdio>
 
 namespace {
@@ -20,7 +22,7 @@ void TProgressView::Status(const QString& text) {
     if (terminal_) {
         Draw();
     } else if (!text.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(text.trimmed()));
+        std::fprintf(stderr, "%s%s\n", qPrintable(place_.prefix), qPrintable(text.trimmed()));
     }
 }
 
@@ -43,7 +45,7 @@ void TProgressView::Progress(int position, int maximum) {
     const qint64 now = pageClock_.elapsed();
     if (position == 1 || position == maximum || lastPlainMs_ < 0 || now - lastPlainMs_ >= kPlainEveryMs) {
         lastPlainMs_ = now;
-        std::fprintf(stderr, "%s\n", qPrintable(Figures()));
+        std::fprintf(stderr, "%s%s\n", qPrintable(place_.prefix), qPrintable(Figures()));
     }
 }
 
@@ -76,6 +78,10 @@ void TProgressView::Draw() {
                QStringLiteral("  ");
     }
     line += status_.trimmed();
+    if (place_.board) {
+        place_.board->SetRow(place_.row, place_.prefix + line);
+        return;
+    }
     std::fprintf(stderr, "\r\033[K%s", qPrintable(line));
     std::fflush(stderr);
     drawn_ = true;

@@ -6,11 +6,21 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class TCardBoard;
+
+// Where one card's progress goes when several run: its lines begin with prefix, and on a
+// terminal its bar is the board's row.
+struct TProgressPlace {
+    QString prefix;
+    TCardBoard* board = nullptr;
+    int row = 0;
+};
+
 class TProgressView {
 public:
     // unitBytes: the bytes in one step; 0 when that is not known (no bytes a second then).
-    TProgressView(bool terminal, const QString& unit, int unitBytes)
-        : terminal_(terminal), unit_(unit), unitBytes_(unitBytes) {}
+    TProgressView(bool terminal, const QString& unit, int unitBytes, const TProgressPlace& place = {})
+        : terminal_(terminal), unit_(unit), unitBytes_(unitBytes), place_(place) {}
 
     void Status(const QString& text);
     void Progress(int position, int maximum);
@@ -28,6 +38,7 @@ private:
     bool terminal_;
     QString unit_;
     int unitBytes_;
+    TProgressPlace place_;
     bool drawn_ = false;
     bool countOnly_ = false;
     QString status_;

@@ -1,33 +1,59 @@
 #include "cli/TerminalUi.h"
 
-#include "operator/Instructions.h"
+#include "cli/CardBoard.h"
 #include "cli/ProductView.h"
+#include "operator/Instructions.h"
 #include "subsystem/SubSystemSelect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
 
 void TTerminalUi::ShowProgressOnStderr(const QString& unit, int unitBytes) {
     if (!quiet)
-        progress_ = std::make_unique<TProgressView>(isatty(STDERR_FILENO), unit, unitBytes);
+        progress_ = std::make_unique<TProgressView>(isatty(STDERR_FILENO), unit, unitBytes, place);
 }
 
 void TTerminalUi::Emit(const QJsonObject& object) {
     if (!json)
         return;
-    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    QJsonObject event = object;
+    if (!card.isEmpty())
+        event.insert(QStringLiteral("card"), card);
+    std::printf("%s\n", QJsonDocument(event).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
 }
 
 void TTerminalUi::Print(const QString& line) {
+    // Every line begins with the card, so that the lines of several can be told apart.
+    QString text = line;
+    if (!place.prefix.isEmpty())
+        text.replace(QLatin1Char('\n'), QLatin1Char('\n') + place.prefix);
+    Write(place.prefix + text);
+}
+
+void TTerminalUi::PrintForAll(const QString& line) {
+    Write(allCards + line);
+}
+
+void TTerminalUi::Write(const QString& text) {
     if (quiet)
         return;
+    if (place.board) {
+        place.board->PrintAbove(text);
+        return;
+    }
     if (progress_)
         progress_->Interrupt();
-    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+void TTerminalUi::ClearProgress() {
+    if (place.board)
+        place.board->Clear();
+    else if (progress_)
+        progress_->Interrupt();
 }
 
 void TTerminalUi::Message(const QString& kind, const QString& text, const QString& caption) {
@@ -68,8 +94,9 @@ void TTerminalUi::ShowChipInfo(const ProductInfo& fileInfo, const ProductInfo& c
     Emit({{"type", "chip_info"}, {"file", FlashInfoJson(fileInfo)}, {"chip", FlashInfoJson(chipInfo)}});
     if (quiet)
         return;
-    if (progress_)
-        progress_->Interrupt();
+    ClearProgress();
+    if (!card.isEmpty())
+        std::printf("%s:\n", qPrintable(card));
     std::printf("%s", qPrintable(FlashInfoTable(fileInfo, chipInfo)));
     std::fflush(stdout);
 }
@@ -115,10 +142,13 @@ bool TTerminalUi::ShowSubSystemSelect(const SubSystemInfo& info, int& index) {
     } else if (assumeYes || !isatty(STDIN_FILENO) || entries.size() == 1) {
         ok = Ask(question + QLatin1Char('\n'), QStringLiteral("OK"), QStringLiteral("Cancel"));
     } else {
-        std::fprintf(stderr, "%s\nentry number (empty: Cancel): ", qPrintable(question));
-        std::fflush(stderr);
-        QTextStream in(stdin);
-        const int entry = in.readLine().trimmed().toInt(&ok);
+        std::optional<QString> answer = answers->Known(question);
+        if (!answer) {
+            ClearProgress();
+            answer = answers->Ask(question,
+                                  allCards + question + QStringLiteral("\nentry number (empty: Cancel): "));
+        }
+        const int entry = answer->toInt(&ok);
         ok = ok && entry >= 1 && entry <= entries.size();
         index = ok ? entry - 1 : 0;
     }
@@ -155,13 +185,10 @@ std::optional<int32_t> TTerminalUi::ShowSelectPort(const QList<int32_t>& present
     } else if (assumeYes || !isatty(STDIN_FILENO)) {
         Print(question + QStringLiteral("\n[Cancel: name the port with --port]"));
     } else {
-        if (progress_)
-            progress_->Interrupt();
-        std::fprintf(stderr, "%s\nentry number (empty: Cancel): ", qPrintable(question));
-        std::fflush(stderr);
-        QTextStream in(stdin);
+        ClearProgress();
         bool ok = false;
-        const int entry = in.readLine().trimmed().toInt(&ok);
+        const int entry =
+            answers->Ask(question, question + QStringLiteral("\nentry number (empty: Cancel): ")).toInt(&ok);
         if (ok && entry >= 1 && entry <= entries.size())
             chosen = presentPorts[entry - 1];
     }
@@ -209,20 +236,24 @@ void TTerminalUi::ResetWindowAfterOperation() {
     lastPosition_ = lastMaximum_ = -1;
 }
 
+// A question every card asks alike is put once; the others are given the same answer.
 bool TTerminalUi::Ask(const QString& question, const QString& yesWord, const QString& noWord) {
-    if (assumeYes) {
-        Print(question + QStringLiteral(" [") + yesWord + QStringLiteral("]"));
-        return true;
+    std::optional<QString> answer = answers->Known(question);
+    if (!answer) {
+        if (assumeYes) {
+            PrintForAll(question + QStringLiteral(" [") + yesWord + QStringLiteral("]"));
+            answer = yesWord;
+        } else if (!isatty(STDIN_FILENO)) {
+            PrintForAll(question + QStringLiteral(" [") + noWord +
+                        QStringLiteral(": no terminal to answer]"));
+            answer = noWord;
+        } else {
+            ClearProgress();
+            answer = answers->Ask(question,
+                                  allCards + question + QStringLiteral(" [%1/%2] ").arg(yesWord, noWord));
+        }
+        answers->Remember(question, *answer);
     }
-    if (!isatty(STDIN_FILENO)) {
-        Print(question + QStringLiteral(" [") + noWord + QStringLiteral(": no terminal to answer]"));
-        return false;
-    }
-    if (progress_)
-        progress_->Interrupt();
-    std::fprintf(stderr, "%s [%s/%s] ", qPrintable(question), qPrintable(yesWord), qPrintable(noWord));
-    std::fflush(stderr);
-    QTextStream in(stdin);
-    const QString answer = in.readLine().trimmed().toLower();
-    return answer == yesWord.toLower() || answer == QStringLiteral("y") || answer == QStringLiteral("yes");
+    const QString word = answer->toLower();
+    return word == yesWord.toLower() || word == QStringLiteral("y") || word == QStringLiteral("yes");
 }

@@ -3,6 +3,7 @@
 // every event is also one JSON object a line on stdout.
 #pragma once
 
+#include "cli/AnswerBook.h"
 #include "cli/ProgressView.h"
 #include "operator/OperationObserver.h"
 #include "operator/OperatorQuestions.h"
@@ -20,6 +21,13 @@ public:
     int subSystemEntry = 0; // the sub-system entry to choose, from 1; 0 asks
     QStringList messages;   // every message shown, in order
     QString lastMessage;    // the last message-window, message box or refusal text
+
+    // One card among several: its port as given, in every JSON event; where its lines and
+    // progress go; the answers every card shares; and what begins a question put once for all.
+    QString card;
+    TProgressPlace place;
+    std::shared_ptr<TAnswerBook> answers = std::make_shared<TAnswerBook>();
+    QString allCards;
 
     // A progress bar (or plain progress lines) on stderr from now on, counting unit steps of
     // unitBytes each (0: not known).
@@ -45,10 +53,16 @@ public:
 protected:
     // Asks on the terminal; --yes answers yes, and without a terminal the answer is no.
     bool Ask(const QString& question, const QString& yesWord, const QString& noWord);
+    // A line of this card's (after its prefix), and a line that concerns every card.
     void Print(const QString& line);
+    void PrintForAll(const QString& line);
     void Message(const QString& kind, const QString& text, const QString& caption = {});
 
 private:
+    void Write(const QString& text);
+    // Clears the progress off the terminal before a question is put below it.
+    void ClearProgress();
+
     std::unique_ptr<TProgressView> progress_;
     QString lastStatus_;
     int lastPosition_ = -1;

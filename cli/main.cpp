@@ -10,15 +10,17 @@ namespace {
 
 const TOptionRow kOperationOptions[] = {
     {"port", "PORT",
-     "the link: a device path, COMn, usb (the kit's adapter), or a simulated card: sim (the one the file "
-     "is for), sim:chip, sim:basecard, sim:subsys (default: the kit's adapter when one is found, else the "
-     "stored port)"},
+     "the link: a device path, COMn, usb (the kit's adapter), usb:LOCATION (one of several, as ports "
+     "lists them), or a simulated card: sim (the one the file is for), sim:chip, sim:basecard, sim:subsys "
+     "(default: the kit's adapter when one is found, else the stored port). Given up to 16 times, a card "
+     "on each port, all at once"},
     {"baud", "9600|19200|38400", "the boot loader's speed (default: the stored one)"},
     {"id", "HEX", "the chip's ID code: seven pairs of upper-case hex digits"},
     {"recovery-id", "1|2", "use recovery ID code 1 (seven FF bytes) or 2 (seven 00 bytes)"},
     {"subsystem", "N", "the sub-system to program, by its number in the base card's list"},
     {"yes", nullptr, "answer every confirmation with yes"},
     {"json", nullptr, "a JSON report on standard output instead of the progress"},
+    {"log", "FILE", "append the record of each card's job to FILE, one JSON line a card"},
 };
 const TOptionRow kInfoOptions[] = {
     {"json", nullptr, "the report as JSON"},

@@ -30,14 +30,15 @@ std::optional<int32_t> AskForPresentPort(TOperatorQuestions& ui,
 } // namespace
 
 bool DetectInterface(TSerialUsbComms& comms, TOperatorQuestions& ui, const ProductInfo& fileInfo,
-                     bool viaBaseCard, bool ignoreUsbPorts, TLinkState& link) {
+                     bool viaBaseCard, bool ignoreUsbPorts, TLinkState& link,
+                     std::optional<uint32_t> usbLocation) {
     bool rs232 = fileInfo.rs232Interface;
     bool found = false;
     if (ignoreUsbPorts) {
         rs232 = true;
     } else {
         QString location;
-        found = comms.FindUsbAdapter(location);
+        found = comms.FindUsbAdapter(location, usbLocation);
         if (found)
             link.usbSerialNumber = location;
     }

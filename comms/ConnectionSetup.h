@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TOperatorQuestions;
 class TSerialUsbComms;
@@ -43,12 +44,17 @@ struct TLinkOptions {
     int32_t baudIndex = 2;       // the RS-232 boot-loader speed row: 0 9600, 1 19200, 2 38400
     bool ignoreUsbPorts = false; // the adapter is not looked for; RS-232 is used
     bool usbOnly = false;        // the adapter or nothing
+    // The adapter at this location among several (as the adapter list shows it); none: the
+    // only one attached.
+    std::optional<uint32_t> usbLocation;
 };
 
 // False, after telling the operator, when no interface can be used. ignoreUsbPorts: the
-// adapter is not looked for and RS-232 counts as available whatever the file says.
+// adapter is not looked for and RS-232 counts as available whatever the file says;
+// usbLocation: the adapter looked for among several.
 bool DetectInterface(TSerialUsbComms& comms, TOperatorQuestions& ui, const ProductInfo& fileInfo,
-                     bool viaBaseCard, bool ignoreUsbPorts, TLinkState& link);
+                     bool viaBaseCard, bool ignoreUsbPorts, TLinkState& link,
+                     std::optional<uint32_t> usbLocation = std::nullopt);
 // 57600 for a sub-system image, 38400 through the base card, else 9600.
 int32_t TargetOpenBaud(MemoryLayout layout, bool viaBaseCard);
 // Opens the port of link.interfaceKind; sets and returns link.portReady. A COM number that can

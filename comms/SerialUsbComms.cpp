@@ -81,22 +81,26 @@ void TSerialUsbComms::PutString(const QByteArray& bytes) {
         port->PutString(bytes);
 }
 
-bool TSerialUsbComms::FindUsbAdapter(QString& text) {
+bool TSerialUsbComms::FindUsbAdapter(QString& text, std::optional<uint32_t> wanted) {
     text.clear();
     if (!usb_)
         return false;
     QStringList list;
     usb_->ListUsbAdapters(kKitVendorId, kKitProductId, list);
-    if (list.size() != 1)
+    // Without a location only a single adapter is certain to lead to the card meant.
+    if (!wanted && list.size() != 1)
         return false;
-    const QString location = list.first().section(QLatin1Char('-'), 0, 0);
-    bool ok = false;
-    const int32_t value = location.toInt(&ok);
-    if (!ok)
-        return false;
-    text = location;
-    usb_->SetUsbDeviceLocation(value);
-    return true;
+    for (const QString& entry : list) {
+        const QString location = entry.section(QLatin1Char('-'), 0, 0);
+        bool ok = false;
+        const int32_t value = location.toInt(&ok);
+        if (!ok || (wanted && static_cast<uint32_t>(value) != *wanted))
+            continue;
+        text = location;
+        usb_->SetUsbDeviceLocation(value);
+        return true;
+    }
+    return false;
 }
 
 PortKind TSerialUsbComms::SelectPort(PortKind kind) {

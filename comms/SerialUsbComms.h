@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 enum PortKind : uint8_t { pkNone = 0, pkSerial = 1, pkUsb = 2 };
@@ -47,9 +48,9 @@ public:
     uint8_t GetChar();
     void PutChar(uint8_t b);
     void PutString(const QByteArray& bytes);
-    // Looks for the kit adapter on the USB port, whatever kind is selected; on failure the
-    // text is the operator's message.
-    bool FindUsbAdapter(QString& text);
+    // Looks for the kit adapter on the USB port, whatever kind is selected: the only one
+    // attached, or the one at wanted among several. text: its location, empty on failure.
+    bool FindUsbAdapter(QString& text, std::optional<uint32_t> wanted = std::nullopt);
     PortKind SelectPort(PortKind kind);
     PortKind Selected() const { return selected_; }
     // One output-empty event per arming, once every queued byte has left the line.

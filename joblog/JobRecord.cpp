@@ -153,22 +153,45 @@ QJsonObject BuildJobRecord(const TProgramFile& file, const TBootLoader& boot, co
     };
 }
 
-bool AppendJobRecord(const QString& path, const QJsonObject& record, QString& error) {
-    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
-    const bool existed = QFileInfo::exists(path);
-    // Non-blocking, so that a FIFO or a device in the record's place cannot hold the window.
+namespace {
+
+// Opens the log for appending, creating it when it is not there; -1, with the reason in error,
+// when it cannot be written.
+int OpenLog(const QString& path, QString& error) {
+    // Non-blocking, so that a FIFO or a device in the record's place cannot hold the program.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         error = Reason(errno);
-        return false;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         error = QStringLiteral("not a regular file");
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+} // namespace
+
+bool CanAppendJobRecords(const QString& path, QString& error) {
+    const int fd = OpenLog(path, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool AppendJobRecord(const QString& path, const QJsonObject& record, QString& error) {
+    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    const bool existed = QFileInfo::exists(path);
+    const int fd = OpenLog(path, error);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    ::fstat(fd, &st);
     // A line cut short by a crash before stays as it is; this record starts on a line of its own.
     char last = '\n';
     if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')

@@ -30,3 +30,6 @@ QJsonObject BuildJobRecord(const TProgramFile& file, const TBootLoader& boot, co
 // a crash or a power cut afterwards cannot take it, nor any record before it. False, with the
 // reason in error, when it could not be written; the log is then as it was or has gained a line.
 bool AppendJobRecord(const QString& path, const QJsonObject& record, QString& error);
+// Whether records can be appended to the log at path (which is created, empty, when missing);
+// false with the reason in error.
+bool CanAppendJobRecords(const QString& path, QString& error);

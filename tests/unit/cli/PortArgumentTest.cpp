@@ -24,9 +24,11 @@ TEST(PortArgument, Table) {
         int comNumber;
         QString path;
         QString simMode;
+        std::optional<uint32_t> usbLocation = std::nullopt;
     } cases[] = {
         {"", storedCom, mlFlash256K, 0, Kind::Default, 0, "", ""},
         {"usb", storedCom, mlFlash256K, 0, Kind::Usb, 0, "", ""},
+        {"usb:19922944", storedCom, mlFlash256K, 0, Kind::Usb, 0, "", "", 19922944u},
         // Plain "sim", given or stored, is the card the file is for.
         {"sim", storedCom, mlFlash256K, 0, Kind::Sim, 0, "", "chip"},
         {"sim", storedCom, mlFlash512K, 1, Kind::Sim, 0, "", "basecard"},
@@ -54,15 +56,22 @@ TEST(PortArgument, Table) {
         EXPECT_EQ(port.comNumber, c.comNumber);
         EXPECT_EQ(port.path, c.path);
         EXPECT_EQ(port.simMode, c.simMode);
+        EXPECT_EQ(port.usbLocation, c.usbLocation);
     }
 }
 
-TEST(PortArgument, UnknownSimulatedCardIsAUsageError) {
+TEST(PortArgument, UnknownSimulatedCardOrAdapterIsAUsageError) {
     const TProgramFile file;
     for (const char* text : {"sim:", "sim:bogus", "sim:Chip"}) {
         const TPortArgument port = ResolvePortArgument(QString::fromLatin1(text), {}, file);
         EXPECT_EQ(port.error, "--port sim takes sim, sim:chip, sim:basecard or sim:subsys") << text;
         EXPECT_TRUE(port.simMode.isEmpty()) << text;
+    }
+    for (const char* text : {"usb:", "usb:x", "usb:-1", "usb:4294967296"}) {
+        const TPortArgument port = ResolvePortArgument(QString::fromLatin1(text), {}, file);
+        EXPECT_EQ(port.error, "--port usb:LOCATION takes a location as \"flashprog-cli ports\" lists it")
+            << text;
+        EXPECT_FALSE(port.usbLocation) << text;
     }
 }
 

@@ -158,24 +158,35 @@ TEST_F(TPortObjectFixture, DestroyingDetachesTheHandlers) {
     EXPECT_TRUE(serial.open); // the owner closes the ports, not the port object
 }
 
-TEST_F(TPortObjectFixture, FindUsbAdapterTakesTheOnlyAdapterItsLocation) {
+TEST_F(TPortObjectFixture, FindUsbAdapterTakesTheOnlyAdapterOrTheOneAtTheLocationWanted) {
     struct Case {
         QStringList adapters;
+        std::optional<uint32_t> wanted;
         bool found;
         QString text;
         int32_t location;
     } cases[] = {
-        {{}, false, "", -1},
-        {{"17891328-Kit-Adapter A"}, true, "17891328", 17891328}, // only the text before the first "-"
-        {{"1-Kit", "2-Kit"}, false, "", -1},
+        {{}, std::nullopt, false, "", -1},
+        {{"17891328-Kit-Adapter A"},
+         std::nullopt,
+         true,
+         "17891328",
+         17891328}, // only the text before the first "-"
+        {{"1-Kit", "2-Kit"}, std::nullopt, false, "", -1},
+        // Several adapters: the one named, and no other when it is not there.
+        {{"1-Kit", "2-Kit"}, 2u, true, "2", 2},
+        {{"1-Kit", "2-Kit"}, 3u, false, "", -1},
+        {{"1-Kit"}, 3u, false, "", -1},
+        {{}, 1u, false, "", -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(c.adapters.join(',')));
+        SCOPED_TRACE(
+            qPrintable(c.adapters.join(',') + QStringLiteral(" wanted %1").arg(c.wanted.value_or(0))));
         usb.adapters = c.adapters;
         usb.usbLocation = -1;
         QString text = "stale";
         comms->SelectPort(pkSerial); // searches the USB port whatever is selected
-        EXPECT_EQ(comms->FindUsbAdapter(text), c.found);
+        EXPECT_EQ(comms->FindUsbAdapter(text, c.wanted), c.found);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(usb.usbLocation, c.location);
     }
