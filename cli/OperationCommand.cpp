@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,11 +120,6 @@ QStringList CardLabels(const QStringList& ports) {
     return labels;
 }
 
-QString Duration(qint64 ms) {
-    const qint64 seconds = (ms + 500) / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 // One row a card, in the order given; the exit code is the first card's that did not complete.
 int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_ptr<TCardRun>>& cards) {
     int exitCode = exCompleted;
@@ -151,7 +148,7 @@ int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_p
                      .arg(card->ui.card.leftJustified(width),
                           QString::fromLatin1(OutcomeName(code)).leftJustified(9))
                      .arg(pages, 5)
-                     .arg(Duration(ms), 5)
+                     .arg(MinutesSeconds((ms + 500) / 1000), 5)
                      .arg(end.lastMessage.simplified());
     }
     ui.Emit(
@@ -161,6 +158,18 @@ int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_p
         std::fflush(stdout);
     }
     return exitCode;
+}
+
+// Written as each card ends, so that a crash later cannot take this card's record. A log that
+// cannot be written is told once and changes no card's result.
+void RecordJob(const TCardRun& card, const QString& logPath, TTerminalUi& ui, bool& failureTold) {
+    QString error;
+    if (AppendJobRecord(logPath, BuildJobRecord(card.File(), card.Engine(), *card.End()), error) ||
+        std::exchange(failureTold, true))
+        return;
+    ui.ShowMessageForm(mkError, QStringLiteral("The job log could not be written: %1: %2\n"
+                                               "The operation's result is not affected.")
+                                    .arg(logPath, error));
 }
 
 int RunOperation(OperationKind kind, const TCommandArgs& args) {
@@ -209,6 +218,7 @@ int RunOperation(OperationKind kind, const TCommandArgs& args) {
     std::unique_ptr<TCardBoard> board;
     if (several && !a.json && isatty(STDERR_FILENO))
         board = std::make_unique<TCardBoard>(static_cast<int>(ports.size()));
+    ui.place.board = board.get();
 
     std::vector<std::unique_ptr<TCardRun>> cards;
     for (int i = 0; i < ports.size(); ++i) {
@@ -235,15 +245,8 @@ int RunOperation(OperationKind kind, const TCommandArgs& args) {
     bool logFailureTold = false;
     for (const auto& card : cards) {
         QObject::connect(card.get(), &TCardRun::Ended, card.get(), [&, c = card.get()] {
-            if (!a.logPath.isEmpty()) {
-                QString error;
-                // Written as each card ends, so a crash later cannot take this card's record.
-                if (!AppendJobRecord(a.logPath, BuildJobRecord(c->File(), c->Engine(), *c->End()), error) &&
-                    !std::exchange(logFailureTold, true))
-                    ui.ShowMessageForm(mkError, QStringLiteral("The job log could not be written: %1: %2\n"
-                                                               "The operation's result is not affected.")
-                                                    .arg(a.logPath, error));
-            }
+            if (!a.logPath.isEmpty())
+                RecordJob(*c, a.logPath, ui, logFailureTold);
             if (board)
                 board->SetRow(c->ui.place.row,
                               c->ui.place.prefix +

@@ -9,11 +9,11 @@ namespace {
 constexpr int kBarWidth = 30;
 constexpr qint64 kPlainEveryMs = 1000;
 
-QString Duration(qint64 seconds) {
+} // namespace
+
+QString MinutesSeconds(qint64 seconds) {
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
-
-} // namespace
 
 void TProgressView::Status(const QString& text) {
     if (text == status_)
@@ -62,7 +62,7 @@ QString TProgressView::Figures() const {
             const double bytesPerSecond = done * double(unitBytes_) * 1000.0 / double(ms);
             text += QStringLiteral("  %1 bytes/s").arg(qRound(bytesPerSecond));
         }
-        text += QStringLiteral("  %1 left").arg(Duration(left));
+        text += QStringLiteral("  %1 left").arg(MinutesSeconds(left));
     }
     return text;
 }

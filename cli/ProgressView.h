@@ -8,6 +8,9 @@
 
 class TCardBoard;
 
+// "m:ss".
+QString MinutesSeconds(qint64 seconds);
+
 // Where one card's progress goes when several run: its lines begin with prefix, and on a
 // terminal its bar is the board's row.
 struct TProgressPlace {
