@@ -158,8 +158,9 @@ TEST(SeveralCardsCli, FourCardsAreProgrammedAtOnceAndEachIsRecorded) {
     EXPECT_FALSE(text.contains("\"id_code\"")); // the ID code is never recorded
 }
 
-// Given in this order: a completing card, a card of another product, a silent card and another
-// completing one. Each ends on its own; the exit code is the first card's that did not complete.
+// Given in this order: a completing card, a card of another product, a silent card, another
+// completing one and one whose cable is pulled mid-way. Each ends on its own; the exit code is
+// the first card's that did not complete.
 TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
     const TExampleSpec firmware = ControllerExample(3);
     const ProgramImage image = BuildExampleImage(firmware);
@@ -170,6 +171,8 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
     cards.push_back(StartCard(BuildExampleImage(otherProduct).bytes));
     cards.push_back(StartCard(OlderBuildOf(firmware), {QStringLiteral("--silent")}));
     cards.push_back(StartCard(OlderBuildOf(firmware)));
+    cards.push_back(
+        StartCard(OlderBuildOf(firmware), {QStringLiteral("--unplug"), QStringLiteral("status@3")}));
     TRun run;
     RunCards(run, image, cards, {});
 
@@ -181,12 +184,14 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
 
     // The summary on stdout: one row a card, in the order given.
     const QList<QByteArray> rows = run.result.out.trimmed().split('\n');
-    ASSERT_EQ(rows.size(), 5) << run.result.out.constData();
-    const char* const expected[][2] = {{"completed", "Programming Complete"},
-                                       {"refused", "Hex file and connected product are incompatible"},
-                                       {"link_error", "No response"},
-                                       {"completed", "Programming Complete"}};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(rows.size(), 6) << run.result.out.constData();
+    const char* const expected[][2] = {
+        {"completed", "Programming Complete"},
+        {"refused", "Hex file and connected product are incompatible"},
+        {"link_error", "No response"},
+        {"completed", "Programming Complete"},
+        {"link_error", "the line hung up (the adapter unplugged or the other end closed)"}};
+    for (int i = 0; i < 5; ++i) {
         const QByteArray& row = rows[i + 1];
         EXPECT_TRUE(row.startsWith(cards[static_cast<size_t>(i)].sim->SlavePath().toLocal8Bit()))
             << row.constData();
@@ -197,6 +202,7 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
     // cards is asked once.
     const QString err = QString::fromLocal8Bit(run.result.err);
     EXPECT_EQ(err.count(QStringLiteral("Do you want to continue to FLASH program?")), 1) << qPrintable(err);
+    EXPECT_EQ(err.count(QStringLiteral("All 5 cards: Set Program Mode:")), 1) << qPrintable(err);
     EXPECT_TRUE(
         err.contains(cards[1].sim->SlavePath() +
                      QStringLiteral("  Abort Programming: Hex file and connected product are incompatible")))
@@ -212,7 +218,8 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
     EXPECT_EQ(codes, (std::map<QString, int>{{cards[0].sim->SlavePath(), 0},
                                              {cards[1].sim->SlavePath(), 3},
                                              {cards[2].sim->SlavePath(), 4},
-                                             {cards[3].sim->SlavePath(), 0}}));
+                                             {cards[3].sim->SlavePath(), 0},
+                                             {cards[4].sim->SlavePath(), 4}}));
 }
 
 // Wrong ports and an unusable log stop the run before any card is touched.
