@@ -45,6 +45,7 @@ struct TOperationFacts {
     QString bootVersion;   // the boot loader's version reply; empty when not reached
     bool chipRead = false; // Chip() holds this operation's reading of the card
     int pagesWritten = 0;  // pages programmed (and verified, with page verify on)
+    int blocksWritten = 0; // blocks a sub-system card took
 };
 
 class TBootLoader : public QObject, public TSubSystemHost, public TPortListener {
@@ -149,6 +150,7 @@ private:
     bool PortReady() const override;
     void StartResponseTimer(int ms) override;
     void StopResponseTimer() override;
+    void BlockTaken() override { ++facts_.blocksWritten; }
     QString StatusText() const override { return statusText_; }
     int ProgressPosition() const override { return progressPosition_; }
     int ProgressMaximum() const override { return progressMaximum_; }

@@ -130,24 +130,28 @@ int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_p
     QString table =
         QStringLiteral("%1  %2  %3  %4  %5\n")
             .arg(QStringLiteral("Card").leftJustified(width), QStringLiteral("Result").leftJustified(9),
-                 QStringLiteral("Pages"), QStringLiteral(" Time"), QStringLiteral("Message"));
+                 QStringLiteral("   Written"), QStringLiteral(" Time"), QStringLiteral("Message"));
     for (const auto& card : cards) {
         const TJobEnd& end = *card->End();
         const int code = ExitCodeOf(end.outcome);
         if (exitCode == exCompleted)
             exitCode = code;
-        const int pages = card->Engine().Facts().pagesWritten;
+        // A sub-system card is written a block at a time.
+        const bool blocks = card->File().image.layout == mlSubSystem;
+        const TOperationFacts& facts = card->Engine().Facts();
+        const int written = blocks ? facts.blocksWritten : facts.pagesWritten;
         const qint64 ms = end.started.msecsTo(end.ended);
-        rows.append(QJsonObject{{"card", card->ui.card},
-                                {"outcome", OutcomeName(code)},
-                                {"exit_code", code},
-                                {"message", end.lastMessage},
-                                {"pages_written", pages},
-                                {"duration_ms", ms}});
+        QJsonObject row{{"card", card->ui.card},
+                        {"outcome", OutcomeName(code)},
+                        {"exit_code", code},
+                        {"message", end.lastMessage},
+                        {"duration_ms", ms}};
+        row.insert(QLatin1String(blocks ? "blocks_written" : "pages_written"), written);
+        rows.append(row);
         table += QStringLiteral("%1  %2  %3  %4  %5\n")
                      .arg(card->ui.card.leftJustified(width),
                           QString::fromLatin1(OutcomeName(code)).leftJustified(9))
-                     .arg(pages, 5)
+                     .arg(QStringLiteral("%1 %2").arg(written).arg(blocks ? "blocks" : "pages"), 10)
                      .arg(MinutesSeconds((ms + 500) / 1000), 5)
                      .arg(end.lastMessage.simplified());
     }

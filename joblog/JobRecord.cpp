@@ -112,6 +112,7 @@ QJsonObject BuildJobRecord(const TProgramFile& file, const TBootLoader& boot, co
     const ProductInfo& info = file.fileInfo;
     const QString& fileName = file.image.fileName;
     const TLinkState& link = boot.Link();
+    const bool subSystem = file.image.layout == mlSubSystem;
     QJsonValue card;
     if (boot.Facts().chipRead) {
         const ProductInfo& chip = boot.Chip().chipInfo;
@@ -146,7 +147,9 @@ QJsonObject BuildJobRecord(const TProgramFile& file, const TBootLoader& boot, co
         {"boot_version", OrNull(boot.Facts().bootVersion)},
         {"card", card},
         {"verify", Verify(file, end.kind)},
-        {"pages_written", boot.Facts().pagesWritten},
+        // A controller card is written a page at a time, a sub-system card a block at a time.
+        {"pages_written", subSystem ? QJsonValue() : QJsonValue(boot.Facts().pagesWritten)},
+        {"blocks_written", subSystem ? QJsonValue(boot.Facts().blocksWritten) : QJsonValue()},
         {"result", ResultName(end.outcome)},
         {"exit_code", ExitCodeOf(end.outcome)},
         {"message", end.lastMessage},

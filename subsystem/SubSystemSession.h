@@ -37,6 +37,8 @@ public:
     virtual int ProgressPosition() const = 0;
     virtual int ProgressMaximum() const = 0;
     virtual void SetProgress(int position, int maximum) = 0;
+    // The card took another block of the firmware.
+    virtual void BlockTaken() = 0;
     virtual OperationKind Operation() const = 0;
     // Judges the card's product information against the file's, asking the operator where
     // needed. True: the session goes on writing. Otherwise the operation has ended (a read

@@ -304,6 +304,7 @@ void TVestrin::HandlePacketReply() {
             Fail(QStringLiteral("the card did not take the block at offset %1").arg(PrevOffset) + shown);
             return;
         }
+        host_.BlockTaken();
         if (NextAddr > EndAddr)
             State = ssFlashFirmware;
         Step();

@@ -110,6 +110,7 @@ void TVestrin::HandleFixedReply() {
         State = ssSendFirmware;
         break;
     case ssSendFirmware:
+        host_.BlockTaken();
         if (NextAddr > EndAddr)
             State = ssFlashFirmware;
         break;

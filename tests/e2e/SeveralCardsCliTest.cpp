@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -50,6 +51,15 @@ std::vector<QJsonObject> JsonLines(const QByteArray& text) {
         objects.push_back(doc.object());
     }
     return objects;
+}
+
+// A line of port's (its name, then the padding that lines up every card's lines) saying text.
+bool HasCardLine(const QString& lines, const QString& port, const char* text) {
+    return QRegularExpression(QStringLiteral("(^|\\n)%1 +%2\\n")
+                                  .arg(QRegularExpression::escape(port),
+                                       QRegularExpression::escape(QString::fromLatin1(text))))
+        .match(lines)
+        .hasMatch();
 }
 
 struct TRun {
@@ -193,7 +203,7 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
         {"link_error", "the line hung up (the adapter unplugged or the other end closed)"}};
     for (int i = 0; i < 5; ++i) {
         const QByteArray& row = rows[i + 1];
-        EXPECT_TRUE(row.startsWith(cards[static_cast<size_t>(i)].sim->SlavePath().toLocal8Bit()))
+        EXPECT_TRUE(row.startsWith(cards[static_cast<size_t>(i)].sim->SlavePath().toLocal8Bit() + ' '))
             << row.constData();
         EXPECT_TRUE(row.contains(expected[i][0])) << row.constData();
         EXPECT_TRUE(row.endsWith(expected[i][1])) << row.constData();
@@ -203,12 +213,10 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
     const QString err = QString::fromLocal8Bit(run.result.err);
     EXPECT_EQ(err.count(QStringLiteral("Do you want to continue to FLASH program?")), 1) << qPrintable(err);
     EXPECT_EQ(err.count(QStringLiteral("All 5 cards: Set Program Mode:")), 1) << qPrintable(err);
-    EXPECT_TRUE(
-        err.contains(cards[1].sim->SlavePath() +
-                     QStringLiteral("  Abort Programming: Hex file and connected product are incompatible")))
+    EXPECT_TRUE(HasCardLine(err, cards[1].sim->SlavePath(),
+                            "Abort Programming: Hex file and connected product are incompatible"))
         << qPrintable(err);
-    EXPECT_TRUE(err.contains(cards[2].sim->SlavePath() + QStringLiteral("  Error: No response")))
-        << qPrintable(err);
+    EXPECT_TRUE(HasCardLine(err, cards[2].sim->SlavePath(), "Error: No response")) << qPrintable(err);
 
     QFile log(run.log);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

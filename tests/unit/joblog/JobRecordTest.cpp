@@ -122,7 +122,21 @@ TEST(JobRecord, ACompletedProgrammingRun) {
         EXPECT_EQ(r["simulated_card"], false);
         EXPECT_EQ(r["verify"], row.verify);
         EXPECT_EQ(r["pages_written"], run.op->file.UsedPages());
+        EXPECT_TRUE(r["blocks_written"].isNull());
         ExpectNoIdCode(QJsonDocument(r).toJson(QJsonDocument::Compact));
+    }
+}
+
+// A sub-system card is written in blocks: the record counts those the card took, not pages.
+TEST(JobRecord, ASubSystemCardsBlocks) {
+    for (const TRoute* route : {&kRoutes[3], &kRoutes[4]}) {
+        SCOPED_TRACE(route->name);
+        TJobRun run(*route);
+        const QJsonObject r = run.Run(okProgram);
+        EXPECT_EQ(r["result"], "completed");
+        EXPECT_TRUE(r["pages_written"].isNull());
+        EXPECT_EQ(r["blocks_written"], run.op->card.Replies().count(QStringLiteral("block")));
+        EXPECT_GT(r["blocks_written"].toInt(), 1);
     }
 }
 
