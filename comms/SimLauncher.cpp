@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +22,13 @@ QString SimCardMode(MemoryLayout layout, uint8_t programMode) {
 }
 
 TSimLauncher::TSimLauncher(QObject* parent) : QObject(parent) {
+    // A program that dies (a crash, a kill) takes its simulated cards with it, rather than
+    // leaving them waiting on their pseudo-terminals for a session that never comes.
+    process_.setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // it died before the line above
+            ::_exit(1);
+    });
     connect(&process_, &QProcess::readyReadStandardOutput, this, &TSimLauncher::ReadReadyLine);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

@@ -1,17 +1,20 @@
 // flashprog-cli program, erase and read against the simulated card over a pseudo-terminal,
 // directly connected: what ends up in the card's flash, and what the operator is told.
-#include <gtest/gtest.h>
-
-#include <QFile>
-#include <QJsonArray>
-#include <QTemporaryDir>
-
 #include "tests/e2e/OperationRun.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempFiles.h"
-#include <algorithm>
 #include "tools/ExampleImages.h"
 #include "tools/HexWriter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -260,6 +263,47 @@ TEST(ChipCli, SimPortStartsASimulatedCardRunningTheFile) {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", configHome);
+}
+
+// The processes a process started, from /proc.
+QList<qint64> ChildrenOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> children;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& word : file.readAll().split(' '))
+            if (!word.trimmed().isEmpty())
+                children << word.trimmed().toLongLong();
+    return children;
+}
+
+// A program killed mid-run does not leave its simulated card waiting for a session.
+TEST(ChipCli, AKilledProgramTakesItsSimulatedCardsWithIt) {
+    TTempFiles files;
+    const QString hex =
+        files.Write(QStringLiteral("firmware.hex"), WriteIntelHex(BuildExampleImage(ControllerExample(64))));
+    QProcess cli;
+    cli.start(QStringLiteral(FLASHPROG_CLI),
+              {"program", hex, "--port", "sim", "--port", "sim", "--yes", "--json"});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    // Once the cards answer, both simulated cards are running.
+    QList<qint64> sims;
+    while (cli.waitForReadyRead(10000)) {
+        if (cli.readAll().contains("\"step\"")) {
+            sims = ChildrenOf(cli.processId());
+            break;
+        }
+    }
+    ASSERT_EQ(sims.size(), 2);
+    cli.kill();
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    QElapsedTimer clock;
+    clock.start();
+    for (const qint64 sim : sims) {
+        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(sim)) && clock.elapsed() < 5000)
+            QThread::msleep(10);
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(sim)))
+            << "flashsim " << sim << " still runs";
+    }
 }
 
 } // namespace
