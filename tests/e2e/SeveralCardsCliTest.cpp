@@ -200,13 +200,14 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
         {"refused", "Hex file and connected product are incompatible"},
         {"link_error", "No response"},
         {"completed", "Programming Complete"},
-        {"link_error", "the line hung up (the adapter unplugged or the other end closed)"}};
+        {"link_error", nullptr}}; // the port's own reason, which depends on how it noticed
     for (int i = 0; i < 5; ++i) {
         const QByteArray& row = rows[i + 1];
-        EXPECT_TRUE(row.startsWith(cards[static_cast<size_t>(i)].sim->SlavePath().toLocal8Bit() + ' '))
-            << row.constData();
+        const QByteArray port = cards[static_cast<size_t>(i)].sim->SlavePath().toLocal8Bit();
+        EXPECT_TRUE(row.startsWith(port + ' ')) << row.constData();
         EXPECT_TRUE(row.contains(expected[i][0])) << row.constData();
-        EXPECT_TRUE(row.endsWith(expected[i][1])) << row.constData();
+        EXPECT_TRUE(expected[i][1] ? row.endsWith(expected[i][1]) : row.contains("  " + port + ": "))
+            << row.constData();
     }
     // Without a terminal every line on stderr begins with its card, and what is asked of all
     // cards is asked once.
