@@ -12,7 +12,7 @@ TCardRun::TCardRun(OperationKind kind, const TProgramFile& file, const TPortArgu
 
 TCardRun::~TCardRun() = default;
 
-bool TCardRun::Prepare() {
+void TCardRun::Prepare() {
     switch (port_.kind) {
     case TPortArgumentKind::Default:
         break;
@@ -44,17 +44,16 @@ bool TCardRun::Prepare() {
     });
     connect(boot_.get(), &TBootLoader::OperationEnded, this, &TCardRun::Finish);
     if (port_.kind != TPortArgumentKind::Sim)
-        return true;
+        return;
     QString error;
     // The simulated card already runs this firmware, as a card in for service does.
     if (sim_.StartAndWait(port_.simMode, file_.image.bytes, error)) {
         link_.port.devicePath = sim_.SlavePath();
-        return true;
+        return;
     }
     started_ = QDateTime::currentDateTime();
     ui.ShowMessageForm(mkError, error);
     Finish(TOperationOutcome::LinkError);
-    return false;
 }
 
 void TCardRun::Start(TOperationRequest request) {

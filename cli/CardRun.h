@@ -31,9 +31,9 @@ public:
     // How this card talks to the operator; set up before Prepare.
     TTerminalUi ui;
 
-    // Makes the port objects and the engine and starts the simulated card of a "sim" port;
-    // false, told and ended, when the simulated card would not start.
-    bool Prepare();
+    // Makes the port objects and the engine and starts the simulated card of a "sim" port; a
+    // simulated card that would not start is told and ends the card at once.
+    void Prepare();
     // Runs the operation on the card; Ended follows, from the event loop or at once.
     void Start(TOperationRequest request);
     // Closes the port, so that the card (or a simulated one) sees the session end.

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -285,14 +288,18 @@ TEST(ChipCli, AKilledProgramTakesItsSimulatedCardsWithIt) {
     cli.start(QStringLiteral(FLASHPROG_CLI),
               {"program", hex, "--port", "sim", "--port", "sim", "--yes", "--json"});
     ASSERT_TRUE(cli.waitForStarted(10000));
-    // Once the cards answer, both simulated cards are running.
-    QList<qint64> sims;
-    while (cli.waitForReadyRead(10000)) {
-        if (cli.readAll().contains("\"step\"")) {
-            sims = ChildrenOf(cli.processId());
-            break;
+    // A card's first progress comes once its port is open: then both simulated cards run. (A
+    // kill while a port is being opened could leave its lock file empty, which would keep that
+    // pseudo-terminal from the tests after this one for half a minute.)
+    QSet<QString> started;
+    while (started.size() < 2 && cli.waitForReadyRead(10000)) {
+        while (cli.canReadLine()) {
+            const QJsonObject e = QJsonDocument::fromJson(cli.readLine()).object();
+            if (e[QStringLiteral("type")].toString() == QLatin1String("progress"))
+                started << e[QStringLiteral("card")].toString();
         }
     }
+    const QList<qint64> sims = ChildrenOf(cli.processId());
     ASSERT_EQ(sims.size(), 2);
     cli.kill();
     ASSERT_TRUE(cli.waitForFinished(10000));

@@ -103,7 +103,7 @@ TEST(SeveralCardsCli, FourCardsAreProgrammedAtOnceAndEachIsRecorded) {
     run.files.Write(QStringLiteral("jobs.log"), earlier);
     RunCards(run, image, cards, {QStringLiteral("--json")});
 
-    ASSERT_EQ(run.result.exitCode, 0) << run.result.err.constData();
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.out.constData();
     QStringList ports;
     for (const TCard& card : cards) {
         ports << card.sim->SlavePath();
@@ -229,6 +229,35 @@ TEST(SeveralCardsCli, FailingCardsEndAloneAndTheFirstOfThemGivesTheExitCode) {
                                              {cards[2].sim->SlavePath(), 4},
                                              {cards[3].sim->SlavePath(), 0},
                                              {cards[4].sim->SlavePath(), 4}}));
+}
+
+// A simulated card that cannot be started ends its own card only, with a record of its own.
+TEST(SeveralCardsCli, ASimulatedCardThatWillNotStartEndsAlone) {
+    const TExampleSpec firmware = ControllerExample(2);
+    const ProgramImage image = BuildExampleImage(firmware);
+    std::vector<TCard> cards;
+    cards.push_back(StartCard(OlderBuildOf(firmware)));
+    TRun run;
+    qputenv("FLASHSIM", "/nonexistent/flashsim");
+    RunCards(run, image, cards, {QStringLiteral("--port"), QStringLiteral("sim"), QStringLiteral("--json")});
+    qunsetenv("FLASHSIM");
+
+    EXPECT_EQ(run.result.exitCode, 4) << run.result.err.constData();
+    EXPECT_EQ(cards[0].sim->Flash(), ImageBytes(image));
+    std::map<QString, QString> results;
+    for (const QJsonObject& e : JsonLines(run.result.out))
+        if (e[QStringLiteral("type")].toString() == QLatin1String("result"))
+            results[e[QStringLiteral("card")].toString()] = e[QStringLiteral("message")].toString();
+    EXPECT_EQ(results[cards[0].sim->SlavePath()], "Programming Complete");
+    EXPECT_TRUE(results[QStringLiteral("sim")].startsWith("Cannot start the simulated card"))
+        << qPrintable(results["sim"]);
+    QFile log(run.log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::vector<QJsonObject> records = JsonLines(log.readAll());
+    ASSERT_EQ(records.size(), 2u);
+    const QJsonObject& simRecord =
+        records[0][QStringLiteral("simulated_card")].toBool() ? records[0] : records[1];
+    EXPECT_EQ(simRecord[QStringLiteral("result")].toString(), "link_error");
 }
 
 // Wrong ports and an unusable log stop the run before any card is touched.
