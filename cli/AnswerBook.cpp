@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 std::optional<QString> TAnswerBook::Known(const QString& question) {
@@ -26,8 +27,9 @@ QString TAnswerBook::Ask(const QString& question, const QString& prompt) {
     std::fprintf(stderr, "%s", qPrintable(prompt));
     std::fflush(stderr);
     if (!keepLoopRunning_ || pending_.contains('\n') || inputEnded_) {
-        while (!TakeInput()) {
-        }
+        // Waits in poll rather than spinning, should stdin have been left non-blocking.
+        for (pollfd in{STDIN_FILENO, POLLIN, 0}; !TakeInput();)
+            ::poll(&in, 1, -1);
         Answered(question, TakeLine());
         return answers_.value(question);
     }
