@@ -18,6 +18,12 @@ enum TExitCode {
     exLinkError = 4,   // no usable interface, port cannot be opened, no response
 };
 
+// The name of an exit code in flashprog-cli's results and in the job record.
+constexpr const char* ExitCodeName(int exitCode) {
+    constexpr const char* names[] = {"completed", "failed", "usage_or_file_error", "refused", "link_error"};
+    return exitCode >= exCompleted && exitCode <= exLinkError ? names[exitCode] : "failed";
+}
+
 constexpr TExitCode ExitCodeOf(TOperationOutcome outcome) {
     switch (outcome) {
     case TOperationOutcome::Completed:

@@ -95,15 +95,10 @@ QString ParseArgs(const TCommandArgs& args, TOperationArgs& a) {
     return a.fileName.isEmpty() ? QStringLiteral("no firmware file given") : QString();
 }
 
-const char* OutcomeName(int exitCode) {
-    static const char* const names[] = {"completed", "failed", "usage_or_file_error", "refused", "link_error"};
-    return exitCode >= 0 && exitCode <= exLinkError ? names[exitCode] : "failed";
-}
-
 int Result(TTerminalUi& ui, OperationKind kind, int exitCode) {
     ui.Emit({{"type", "result"},
              {"operation", OperationName(kind)},
-             {"outcome", OutcomeName(exitCode)},
+             {"outcome", ExitCodeName(exitCode)},
              {"exit_code", exitCode},
              {"message", ui.lastMessage}});
     return exitCode;
@@ -121,12 +116,12 @@ QStringList CardLabels(const QStringList& ports) {
 }
 
 // One row a card, in the order given; the exit code is the first card's that did not complete.
-int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_ptr<TCardRun>>& cards) {
+// labelWidth: that of the longest card label.
+int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_ptr<TCardRun>>& cards,
+            qsizetype labelWidth) {
     int exitCode = exCompleted;
     QJsonArray rows;
-    qsizetype width = 4;
-    for (const auto& card : cards)
-        width = std::max(width, card->ui.card.size());
+    const qsizetype width = std::max<qsizetype>(labelWidth, 4);
     QString table =
         QStringLiteral("%1  %2  %3  %4  %5\n")
             .arg(QStringLiteral("Card").leftJustified(width), QStringLiteral("Result").leftJustified(9),
@@ -142,7 +137,7 @@ int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_p
         const int written = blocks ? facts.blocksWritten : facts.pagesWritten;
         const qint64 ms = end.started.msecsTo(end.ended);
         QJsonObject row{{"card", card->ui.card},
-                        {"outcome", OutcomeName(code)},
+                        {"outcome", ExitCodeName(code)},
                         {"exit_code", code},
                         {"message", end.lastMessage},
                         {"duration_ms", ms}};
@@ -150,7 +145,7 @@ int Summary(TTerminalUi& ui, OperationKind kind, const std::vector<std::unique_p
         rows.append(row);
         table += QStringLiteral("%1  %2  %3  %4  %5\n")
                      .arg(card->ui.card.leftJustified(width),
-                          QString::fromLatin1(OutcomeName(code)).leftJustified(9))
+                          QString::fromLatin1(ExitCodeName(code)).leftJustified(9))
                      .arg(QStringLiteral("%1 %2").arg(written).arg(blocks ? "blocks" : "pages"), 10)
                      .arg(MinutesSeconds((ms + 500) / 1000), 5)
                      .arg(end.lastMessage.simplified());
@@ -254,7 +249,7 @@ int RunOperation(OperationKind kind, const TCommandArgs& args) {
             if (board)
                 board->SetRow(c->ui.place.row,
                               c->ui.place.prefix +
-                                  QString::fromLatin1(OutcomeName(ExitCodeOf(c->Outcome()))) +
+                                  QString::fromLatin1(ExitCodeName(ExitCodeOf(c->Outcome()))) +
                                   QStringLiteral(": ") + c->End()->lastMessage.simplified());
             if (--running == 0)
                 QCoreApplication::exit(0);
@@ -278,7 +273,7 @@ int RunOperation(OperationKind kind, const TCommandArgs& args) {
     }
     for (const auto& card : cards)
         Result(card->ui, kind, ExitCodeOf(card->Outcome()));
-    return Summary(ui, kind, cards);
+    return Summary(ui, kind, cards, width);
 }
 
 } // namespace

@@ -35,21 +35,6 @@ QString UserName() {
     return qEnvironmentVariable("USER");
 }
 
-// The names flashprog-cli gives the same endings in its own results.
-const char* ResultName(TOperationOutcome outcome) {
-    switch (outcome) {
-    case TOperationOutcome::Completed:
-        return "completed";
-    case TOperationOutcome::Failed:
-        return "failed";
-    case TOperationOutcome::Refused:
-        return "refused";
-    case TOperationOutcome::LinkError:
-        break;
-    }
-    return "link_error";
-}
-
 QString SoftVersion(const ProductInfo& info) {
     return QStringLiteral("%1.%2").arg(info.softVersionMajor).arg(info.softVersionMinor);
 }
@@ -150,7 +135,7 @@ QJsonObject BuildJobRecord(const TProgramFile& file, const TBootLoader& boot, co
         // A controller card is written a page at a time, a sub-system card a block at a time.
         {"pages_written", subSystem ? QJsonValue() : QJsonValue(boot.Facts().pagesWritten)},
         {"blocks_written", subSystem ? QJsonValue(boot.Facts().blocksWritten) : QJsonValue()},
-        {"result", ResultName(end.outcome)},
+        {"result", ExitCodeName(ExitCodeOf(end.outcome))},
         {"exit_code", ExitCodeOf(end.outcome)},
         {"message", end.lastMessage},
     };

@@ -129,9 +129,9 @@ protected:
 };
 
 // The calibration copy in the block no longer matches its checksum; the file checksum is right.
-ProgramImage WrongCalibrationChecksum(const TExampleSpec& spec) {
-    ProgramImage image = BuildExampleImage(spec);
-    image.bytes[static_cast<size_t>(spec.firstAddress + kCalibCopyOffset)] ^= 0x01;
+ProgramImage WrongCalibrationChecksum(const TExampleSpec& firmware) {
+    ProgramImage image = BuildExampleImage(firmware);
+    image.bytes[static_cast<size_t>(firmware.firstAddress + kCalibCopyOffset)] ^= 0x01;
     WriteFileChecksum(image, ComputeFileChecksum(image, DecodeProductInfo(image.blockCopy, image.layout)));
     return image;
 }
@@ -190,8 +190,8 @@ TEST_F(Repair, CalibrationRepairKeepsARightFileChecksumRight) {
 
 // What is programmed after the repair, on a card that has no calibration of its own to keep.
 TEST(CalibrationRepair, ReachesTheCardsFlash) {
-    const TExampleSpec spec = CalibratedExample();
-    TExampleSpec withoutCalibration = spec;
+    const TExampleSpec firmware = CalibratedExample();
+    TExampleSpec withoutCalibration = firmware;
     withoutCalibration.skipAreas = {{0xC3000, 0xC30FF}};
     withoutCalibration.calibLength = 0;
     const struct {
@@ -202,12 +202,12 @@ TEST(CalibrationRepair, ReachesTheCardsFlash) {
         {"blank", BlankFlash(), "Chip Erased"},
         {"without a calibration area", BuildExampleImage(withoutCalibration).bytes, "Reserved Data Conflict"},
     };
-    const std::string hex = WriteIntelHex(WrongCalibrationChecksum(spec)).toStdString();
+    const std::string hex = WriteIntelHex(WrongCalibrationChecksum(firmware)).toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.card);
         TCardSetup setup;
         setup.flash = c.flash;
-        setup.chip.idCode = spec.idCode;
+        setup.chip.idCode = firmware.idCode;
         TInProcessOperation op(setup, hex);
         ASSERT_TRUE(op.file.FixCalChecksum().done);
         ASSERT_TRUE(op.file.programmingActionsOn);
@@ -258,9 +258,9 @@ TEST(CalibrationRepair, PlacesThatCannotBeProgrammed) {
 }
 
 TEST_F(Repair, ACalibrationThatCannotBePlacedLeavesEverythingAsItWas) {
-    TExampleSpec spec = CalibratedExample();
-    spec.skipAreas[0] = {0xC0000 + 50, 0xC0000 + 50 + 31}; // over part of the block's copy
-    ProgramImage built = BuildExampleImage(spec);
+    TExampleSpec firmware = CalibratedExample();
+    firmware.skipAreas[0] = {0xC0000 + 50, 0xC0000 + 50 + 31}; // over part of the block's copy
+    ProgramImage built = BuildExampleImage(firmware);
     Load(built);
     ASSERT_EQ(file.image.status, lsChecksumMismatch); // the area's bytes spoilt the copy's checksum
     ui.shown.clear();
